@@ -1,0 +1,103 @@
+// ListingFile: buffered append-only writer, CR LF lines in the locale's 8-bit encoding, no BOM.
+#include "ListingFile.h"
+
+#include <QString>
+
+namespace {
+
+// Large enough to keep system calls rare, small enough that memory stays flat.
+constexpr qsizetype FlushThreshold = 64 * 1024;
+
+// One entry must stay one line: control characters (a newline in a file name) become '?'.
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
+ListingFile::~ListingFile()
+{
+    close();
+}
+
+bool ListingFile::open(const QString &path)
+{
+    close();
+    m_path = path;
+    m_error.clear();
+    m_linesLost = 0;
+    m_bufferedLines = 0;
+    m_buffer.clear();
+    m_encoder.resetState();
+    if (path.isEmpty()) {
+        m_error = QStringLiteral("No file name was given");
+        return false;
+    }
+    m_file.setFileName(path);
+    // Unbuffered: this class buffers itself and must see every write failure.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ListingFile::writeLine(QStringView text)
+{
+    if (!m_file.isOpen())
+        return false;
+
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + m_encoder.requiredSpace(text.size()) + 2);
+    char *out = m_buffer.data() + start;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isControl(text[i].unicode())) {
+            out = m_encoder.appendToBuffer(out, text.mid(from, i - from));
+            *out++ = '?';
+            from = i + 1;
+        }
+    }
+    out = m_encoder.appendToBuffer(out, text.mid(from));
+    *out++ = '\r';
+    *out++ = '\n';
+    m_buffer.resize(out - m_buffer.constData());
+    ++m_bufferedLines;
+
+    if (m_buffer.size() >= FlushThreshold)
+        return flush();
+    return !hasFailed();
+}
+
+bool ListingFile::flush()
+{
+    if (m_buffer.isEmpty())
+        return !hasFailed();
+    const qint64 written = m_file.write(m_buffer);
+    const bool ok = written == m_buffer.size();
+    if (!ok) {
+        m_linesLost += m_bufferedLines;
+        fail(m_file.errorString());
+    }
+    m_buffer.clear();
+    m_bufferedLines = 0;
+    return ok && !hasFailed();
+}
+
+bool ListingFile::close()
+{
+    if (!m_file.isOpen())
+        return !hasFailed();
+    flush();
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError && !hasFailed())
+        fail(m_file.errorString());
+    return !hasFailed();
+}
+
+void ListingFile::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+}

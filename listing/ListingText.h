@@ -1,0 +1,34 @@
+// The listing text: capitalisation, path helpers and the shapes of section and footer lines.
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringView>
+
+class ListingFile;
+
+namespace Listing {
+
+inline constexpr qsizetype RuleLength = 95;
+inline constexpr char16_t FolderIndent[] = u"  "; // items of a one-folder listing
+inline constexpr char16_t TreeIndent[] = u" ";    // items of a folder-tree listing
+
+QString rule();
+QString programLine();
+QString creditLine();
+
+// Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
+QString ProperCase(QStringView text);
+// What follows the last separator; empty for a root such as "c:\" or "/".
+QString LeafName(QStringView path, QChar separator = QDir::separator());
+// The folder path ready to take a name: a root already ends in its separator.
+QString PathPrefix(const QString &folder, QChar separator = QDir::separator());
+// Removes leading and trailing U+0020 only.
+QStringView TrimSpaces(QStringView text);
+
+bool writeSectionHead(ListingFile &out, QStringView title);
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry);
+bool writeSectionTail(ListingFile &out);
+bool writeFooter(ListingFile &out);
+
+} // namespace Listing

@@ -1,0 +1,43 @@
+// The folder and file lists as the listings see them; the window supplies the real ones.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+
+class FolderList
+{
+public:
+    virtual ~FolderList() = default;
+
+    // Full path of the open folder; a root keeps its trailing separator.
+    virtual QString Path() const = 0;
+    // Opens the list on a folder; false (list unchanged) when it cannot be opened.
+    virtual bool SetPath(const QString &path) = 0;
+    virtual qsizetype ListCount() const = 0;
+    // Full path of subfolder i, 0 <= i < ListCount().
+    virtual QString List(qsizetype i) const = 0;
+
+    // Subfolder i is reached through a link: tree walks do not follow it.
+    virtual bool ListIsLink(qsizetype i) const { Q_UNUSED(i); return false; }
+    // Tells two paths to the same folder apart from two folders.
+    virtual QByteArray Identity() const { return Path().toUtf8(); }
+    virtual QChar Separator() const { return QDir::separator(); }
+    virtual QString ErrorString() const { return {}; }
+};
+
+class FileList
+{
+public:
+    virtual ~FileList() = default;
+
+    virtual QString Path() const = 0;
+    virtual bool SetPath(const QString &path) = 0;
+    virtual QString Pattern() const = 0;
+    virtual void SetPattern(const QString &pattern) = 0;
+    virtual qsizetype ListCount() const = 0;
+    // Name of file i, without its folder.
+    virtual QString List(qsizetype i) const = 0;
+    // Re-reads the folder so the list matches the disk.
+    virtual bool Refresh() = 0;
+};

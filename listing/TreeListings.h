@@ -1,0 +1,49 @@
+// The two folder-tree listings: a post-order walk that drives the folder list through the tree.
+#pragma once
+
+#include <QByteArrayList>
+#include <QString>
+
+#include <functional>
+
+class FileList;
+class FolderList;
+class ListingFile;
+
+class TreeWalk
+{
+public:
+    struct Hooks
+    {
+        // Lets waiting window events run; false ends the walk at once (the window closed).
+        std::function<bool()> yield;
+        // The running total of entries this walk has listed.
+        std::function<void(qint64)> counted;
+    };
+
+    // A walk only writes; its caller opens and closes the listing file.
+    TreeWalk(FolderList &dir, FileList &files, ListingFile &out, Hooks hooks = {});
+
+    void ListTreeNames(const QString &folder, const QString &restoreTo);
+    void ListTreePaths(const QString &folder, const QString &restoreTo);
+
+    qint64 entriesListed() const { return m_entries; }
+    bool abandoned() const { return m_abandoned; }
+
+    // Deeper than any path the system can open; keeps the recursion bounded regardless.
+    static constexpr int MaxDepth = 4096;
+
+private:
+    enum class Mode { Names, Paths };
+    void walk(Mode mode, const QString &folder, const QString &restoreTo);
+    bool enterSubfolder(qsizetype index, const QString &saved);
+    void writeFolderSection(Mode mode, const QString &folder);
+
+    FolderList &m_dir;
+    FileList &m_files;
+    ListingFile &m_out;
+    Hooks m_hooks;
+    QByteArrayList m_ancestors; // identities of the folders being walked, outermost first
+    qint64 m_entries = 0;
+    bool m_abandoned = false;
+};

@@ -1,0 +1,113 @@
+// In-memory folder and file lists with Windows-style paths ("c:\data"), coupled as the window
+// couples the real ones: moving the folder list moves the file list.
+#pragma once
+
+#include "FilePattern.h"
+#include "Lists.h"
+
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+struct FakeFolder
+{
+    QStringList folders; // names, in list order
+    QStringList files;   // names, in list order
+};
+
+class FakeTree
+{
+public:
+    QMap<QString, FakeFolder> folders; // by full path; a drive root is "c:\"
+    QSet<QString> refused;             // paths that exist but cannot be entered
+
+    void add(const QString &path, const QStringList &files = {})
+    {
+        folders[path].files = files;
+        const qsizetype cut = path.lastIndexOf(u'\\');
+        if (cut > 2) {
+            const QString parent = path.left(cut);
+            if (!folders.contains(parent))
+                add(parent);
+            folders[parent].folders.append(path.mid(cut + 1));
+        } else if (cut == 2 && path.size() > 3) {
+            const QString root = path.left(3);
+            if (!folders.contains(root))
+                folders[root] = {};
+            folders[root].folders.append(path.mid(cut + 1));
+        }
+    }
+};
+
+class FakeFileList : public FileList
+{
+public:
+    explicit FakeFileList(const FakeTree &tree) : m_tree(tree) {}
+
+    QString Path() const override { return m_path; }
+    bool SetPath(const QString &path) override
+    {
+        m_path = path;
+        return Refresh();
+    }
+    QString Pattern() const override { return m_pattern.text(); }
+    void SetPattern(const QString &pattern) override
+    {
+        m_pattern = FilePattern(pattern);
+        Refresh();
+    }
+    qsizetype ListCount() const override { return m_names.size(); }
+    QString List(qsizetype i) const override { return m_names.at(i); }
+    bool Refresh() override
+    {
+        ++refreshes;
+        m_names.clear();
+        const auto found = m_tree.folders.constFind(m_path);
+        if (found == m_tree.folders.constEnd())
+            return false;
+        for (const QString &name : found->files) {
+            if (m_pattern.matches(name))
+                m_names.append(name);
+        }
+        return true;
+    }
+
+    int refreshes = 0;
+
+private:
+    const FakeTree &m_tree;
+    FilePattern m_pattern;
+    QString m_path;
+    QStringList m_names;
+};
+
+class FakeFolderList : public FolderList
+{
+public:
+    FakeFolderList(const FakeTree &tree, FakeFileList &files) : m_tree(tree), m_files(files) {}
+
+    QString Path() const override { return m_path; }
+    bool SetPath(const QString &path) override
+    {
+        if (!m_tree.folders.contains(path) || m_tree.refused.contains(path))
+            return false;
+        const bool moved = path != m_path;
+        m_path = path;
+        if (moved)
+            m_files.SetPath(path);
+        return true;
+    }
+    qsizetype ListCount() const override { return folder().folders.size(); }
+    QString List(qsizetype i) const override
+    {
+        return (m_path.endsWith(u'\\') ? m_path : m_path + u'\\') + folder().folders.at(i);
+    }
+    QChar Separator() const override { return u'\\'; }
+
+private:
+    FakeFolder folder() const { return m_tree.folders.value(m_path); }
+
+    const FakeTree &m_tree;
+    FakeFileList &m_files;
+    QString m_path;
+};

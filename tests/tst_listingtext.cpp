@@ -1,0 +1,252 @@
+// The listing text and its output channel: capitalisation, names, line shapes, appending, failures.
+#include "ListingFile.h"
+#include "ListingText.h"
+#include "TestUtil.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Listing;
+
+class TestListingText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void properCase_data();
+    void properCase();
+    void properCaseLongText();
+    void leafName_data();
+    void leafName();
+    void pathPrefix_data();
+    void pathPrefix();
+    void trimSpaces_data();
+    void trimSpaces();
+
+    void lineShapes();
+    void appendKeepsEarlierBytes();
+    void createsMissingFile();
+    void controlCharactersStayOnOneLine();
+    void encodesInLocaleWithoutBom();
+    void openFailure_data();
+    void openFailure();
+    void writeFailureIsReportedAndCounted();
+    void closeTwiceIsHarmless();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestListingText::properCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("upper") << "MY_FILE.TXT" << "My_File.Txt";
+    QTest::newRow("path") << "c:\\program files\\app.exe" << "C:\\Program Files\\App.Exe";
+    QTest::newRow("digit starts word") << "2nd take.wav" << "2Nd Take.Wav";
+    QTest::newRow("apostrophe") << "o'neil" << "O'Neil";
+    QTest::newRow("accent ends word") << QStringLiteral("élan") << QStringLiteral("éLan");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("all caps") << "ALL CAPS.DOC" << "All Caps.Doc";
+    QTest::newRow("digits and punctuation") << "3d-model_v2.obj" << "3D-Model_V2.Obj";
+    QTest::newRow("umlaut lowered, not capitalised") << QStringLiteral("ÄRGER.TXT") << QStringLiteral("äRger.Txt");
+    QTest::newRow("mixed") << "Track ONE.mp3" << "Track One.Mp3";
+    QTest::newRow("unix path") << "/home/ME/x.y" << "/Home/Me/X.Y";
+    QTest::newRow("spaces kept") << "  a  b " << "  A  B ";
+}
+
+void TestListingText::properCase()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ProperCase(text), expected);
+}
+
+void TestListingText::properCaseLongText()
+{
+    // No 16-bit limit on the walk position.
+    const QString text = QString(40000, u'x') + QStringLiteral(" y");
+    const QString result = ProperCase(text);
+    QCOMPARE(result.size(), text.size());
+    QCOMPARE(result.front(), u'X');
+    QCOMPARE(result.back(), u'Y');
+    QCOMPARE(result.count(u'X'), 1);
+}
+
+void TestListingText::leafName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("drive root") << "c:\\" << QChar(u'\\') << "";
+    QTest::newRow("folder") << "c:\\windows" << QChar(u'\\') << "windows";
+    QTest::newRow("deeper") << "c:\\my music\\live" << QChar(u'\\') << "live";
+    QTest::newRow("no separator") << "plain name" << QChar(u'\\') << "plain name";
+    QTest::newRow("unix root") << "/" << QChar(u'/') << "";
+    QTest::newRow("unix folder") << "/home/me" << QChar(u'/') << "me";
+    QTest::newRow("other separator untouched") << "a/b" << QChar(u'\\') << "a/b";
+}
+
+void TestListingText::leafName()
+{
+    QFETCH(QString, path);
+    QFETCH(QChar, separator);
+    QFETCH(QString, expected);
+    QCOMPARE(LeafName(path, separator), expected);
+}
+
+void TestListingText::pathPrefix_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("drive root") << "c:\\" << QChar(u'\\') << "c:\\";
+    QTest::newRow("folder") << "c:\\data" << QChar(u'\\') << "c:\\data\\";
+    QTest::newRow("short folder") << "c:\\a" << QChar(u'\\') << "c:\\a\\";
+    QTest::newRow("unix root") << "/" << QChar(u'/') << "/";
+    QTest::newRow("unix folder") << "/tmp" << QChar(u'/') << "/tmp/";
+}
+
+void TestListingText::pathPrefix()
+{
+    QFETCH(QString, folder);
+    QFETCH(QChar, separator);
+    QFETCH(QString, expected);
+    QCOMPARE(PathPrefix(folder, separator), expected);
+}
+
+void TestListingText::trimSpaces_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both ends") << "  a b  " << "a b";
+    QTest::newRow("only spaces") << "   " << "";
+    QTest::newRow("tabs kept") << "\ta\t" << "\ta\t";
+    QTest::newRow("none") << "x" << "x";
+}
+
+void TestListingText::trimSpaces()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(TrimSpaces(text).toString(), expected);
+}
+
+void TestListingText::lineShapes()
+{
+    QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
+    const QString path = m_dir.filePath(QStringLiteral("shapes.txt"));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    writeSectionHead(out, u"");
+    writeItem(out, FolderIndent, 9, u"Nine");
+    writeItem(out, FolderIndent, 10, u"Ten");
+    writeItem(out, TreeIndent, 40000, u"Far");
+    writeSectionTail(out);
+    writeFooter(out);
+    QVERIFY(out.close());
+
+    const QByteArray rule(95, '-');
+    QByteArray expected = " \r\n " + rule + "\r\n"
+                          "  9. Nine\r\n"
+                          "  10. Ten\r\n"
+                          " 40000. Far\r\n"
+                          " \r\n " + rule + "\r\n"
+                          "Generated by : Varmeno version 1.0\r\n"
+                          + creditLine().toUtf8() + "\r\n" + rule + "\r\n";
+    QCOMPARE(TestUtil::readAll(path), expected);
+    QVERIFY(!creditLine().isEmpty());
+    QCOMPARE(rule.size(), 95);
+}
+
+void TestListingText::appendKeepsEarlierBytes()
+{
+    const QString path = m_dir.filePath(QStringLiteral("existing.txt"));
+    const QByteArray before("old text without a final newline\r\n\x01\xff tail", 43);
+    QVERIFY(TestUtil::writeFile(path, before));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    QVERIFY(out.writeLine(u"new"));
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(path), before + "new\r\n");
+}
+
+void TestListingText::createsMissingFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("fresh.txt"));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    QVERIFY(out.close());
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+void TestListingText::controlCharactersStayOnOneLine()
+{
+    const QString path = m_dir.filePath(QStringLiteral("controls.txt"));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    QVERIFY(out.writeLine(QStringLiteral("a\nb\rc\td") + QChar(0x85) + u'e'));
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(path), QByteArray("a?b?c?d?e\r\n"));
+}
+
+void TestListingText::encodesInLocaleWithoutBom()
+{
+    const QString path = m_dir.filePath(QStringLiteral("encoded.txt"));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    const QString text = QStringLiteral("Ärger – 日本");
+    QVERIFY(out.writeLine(text));
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(path), text.toLocal8Bit() + "\r\n");
+}
+
+void TestListingText::openFailure_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a folder") << m_dir.path();
+    QTest::newRow("missing parent") << m_dir.filePath(QStringLiteral("no/such/folder/list.txt"));
+    QTest::newRow("empty name") << QString();
+}
+
+void TestListingText::openFailure()
+{
+    QFETCH(QString, path);
+    ListingFile out;
+    QVERIFY(!out.open(path));
+    QVERIFY(!out.isOpen());
+    QVERIFY(!out.errorString().isEmpty());
+    QVERIFY(!out.writeLine(u"lost"));
+    out.close();
+    QVERIFY(!out.isOpen());
+    if (!path.isEmpty())
+        QVERIFY(!QFileInfo(path).isFile());
+}
+
+void TestListingText::writeFailureIsReportedAndCounted()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    ListingFile out;
+    QVERIFY(out.open(QStringLiteral("/dev/full")));
+    for (int i = 0; i < 3; ++i)
+        out.writeLine(u"line");
+    QVERIFY(!out.close());
+    QVERIFY(!out.isOpen());
+    QCOMPARE(out.linesLost(), 3);
+    QVERIFY2(out.errorString().contains(QStringLiteral("space"), Qt::CaseInsensitive),
+             qPrintable(out.errorString()));
+}
+
+void TestListingText::closeTwiceIsHarmless()
+{
+    ListingFile out;
+    QVERIFY(out.close());
+    QVERIFY(out.open(m_dir.filePath(QStringLiteral("twice.txt"))));
+    QVERIFY(out.close());
+    QVERIFY(out.close());
+}
+
+QTEST_GUILESS_MAIN(TestListingText)
+#include "tst_listingtext.moc"

@@ -1,0 +1,76 @@
+// The drive list: the volumes the system has mounted, the root volume first.
+#include "DriveListModel.h"
+
+#include "NaturalOrder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+DriveListModel::DriveListModel(QObject *parent) : QObject(parent)
+{
+    reload();
+}
+
+QStringList DriveListModel::availableDrives()
+{
+    QStringList drives;
+#if defined(Q_OS_WIN)
+    for (const QFileInfo &drive : QDir::drives())
+        drives.append(QDir::toNativeSeparators(drive.absoluteFilePath()).toLower());
+#else
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        const QString root = QDir::toNativeSeparators(volume.rootPath());
+        if (volume.isValid() && volume.isReady() && QFileInfo(root).isDir() && !drives.contains(root))
+            drives.append(root);
+    }
+    NaturalOrder::sort(drives);
+    drives.removeAll(fallbackDrive());
+    drives.prepend(fallbackDrive());
+#endif
+    return drives;
+}
+
+QString DriveListModel::fallbackDrive()
+{
+#if defined(Q_OS_WIN)
+    return QStringLiteral("c:\\");
+#else
+    return QStringLiteral("/");
+#endif
+}
+
+QString DriveListModel::driveOf(const QString &folder, const QStringList &drives)
+{
+    QString best;
+    for (const QString &drive : drives) {
+        const bool holds = folder.compare(drive, Qt::CaseInsensitive) == 0
+            || (folder.startsWith(drive, Qt::CaseInsensitive)
+                && (drive.endsWith(QDir::separator()) || folder.at(drive.size()) == QDir::separator()));
+        if (holds && drive.size() > best.size())
+            best = drive;
+    }
+    return best;
+}
+
+void DriveListModel::reload()
+{
+    m_drives = availableDrives();
+}
+
+void DriveListModel::SetDrive(const QString &drive)
+{
+    if (!m_drives.contains(drive))
+        m_drives.append(drive);
+    if (drive == m_drive)
+        return;
+    m_drive = drive;
+    emit changed();
+}
+
+void DriveListModel::showFolder(const QString &folder)
+{
+    const QString drive = driveOf(folder, m_drives);
+    if (!drive.isEmpty())
+        m_drive = drive;
+}

@@ -1,0 +1,21 @@
+// The file list's filter: "*" and "?" wildcards, case-insensitive, parts separated by ";".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class FilePattern
+{
+public:
+    FilePattern() = default;
+    explicit FilePattern(const QString &text);
+
+    bool matches(QStringView name) const;
+    bool matchesEverything() const { return m_all; }
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+    QStringList m_parts; // case-folded
+    bool m_all = true;
+};

@@ -1,0 +1,39 @@
+// The folder list over the real file system: the open folder and its subfolders.
+#pragma once
+
+#include "FolderCache.h"
+#include "Lists.h"
+
+#include <QObject>
+
+class FolderListModel : public QObject, public FolderList
+{
+    Q_OBJECT
+
+public:
+    FolderListModel(FolderCache &cache, QObject *parent);
+
+    QString Path() const override { return m_path; }
+    bool SetPath(const QString &path) override;
+    qsizetype ListCount() const override;
+    QString List(qsizetype i) const override;
+    bool ListIsLink(qsizetype i) const override;
+    QByteArray Identity() const override;
+    QString ErrorString() const override { return m_error; }
+
+    // Re-reads the open folder.
+    bool Refresh();
+    QStringList subfolderNames() const;
+    // Full path in the list's own form: native separators, no trailing one but at a root.
+    static QString normalized(const QString &path);
+
+signals:
+    // The open folder or its subfolders changed.
+    void changed();
+
+private:
+    FolderCache &m_cache;
+    FolderCache::Contents m_contents;
+    QString m_path;
+    QString m_error;
+};

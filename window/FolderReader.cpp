@@ -1,0 +1,142 @@
+// Reads one folder: its subfolders and its files, each in list order, in one pass.
+// On POSIX systems this is readdir using the entry type, with a stat only where the type is
+// unknown or a link; elsewhere QDirIterator.
+#include "FolderReader.h"
+
+#include "NaturalOrder.h"
+
+#include <QFile>
+
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <QDirIterator>
+#include <QFileInfo>
+#endif
+
+namespace FolderReader {
+
+namespace {
+
+void sortContents(FolderContents &out)
+{
+    // Sort folder names and their link flags together.
+    QList<qsizetype> order(out.folders.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return NaturalOrder::lessThan(out.folders[a], out.folders[b]);
+    });
+    QStringList folders;
+    QList<bool> links;
+    folders.reserve(order.size());
+    links.reserve(order.size());
+    for (qsizetype i : order) {
+        folders.append(out.folders[i]);
+        links.append(out.folderLinks[i]);
+    }
+    out.folders = std::move(folders);
+    out.folderLinks = std::move(links);
+    NaturalOrder::sort(out.files);
+}
+
+} // namespace
+
+#if defined(Q_OS_UNIX)
+
+bool read(const QString &path, FolderContents &out, QString *error)
+{
+    out = {};
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat self {};
+    if (::fstat(fd, &self) == 0)
+        out.identity = QByteArray::number(quint64(self.st_dev)) + ':' + QByteArray::number(quint64(self.st_ino));
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    for (;;) {
+        errno = 0; // readdir tells its end from a failure only through errno
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        bool isLink = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                isFolder = S_ISDIR(st.st_mode);
+                isLink = S_ISLNK(st.st_mode);
+            }
+        }
+        if (isLink) {
+            struct stat target {};
+            isFolder = ::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        const QString decoded = QFile::decodeName(name);
+        if (isFolder) {
+            out.folders.append(decoded);
+            out.folderLinks.append(isLink);
+        } else {
+            out.files.append(decoded);
+        }
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(readError));
+        out = {};
+        return false;
+    }
+    sortContents(out);
+    return true;
+}
+
+#else
+
+bool read(const QString &path, FolderContents &out, QString *error)
+{
+    out = {};
+    const QFileInfo self(path);
+    if (!self.isDir() || !self.isReadable()) {
+        if (error)
+            *error = QStringLiteral("The folder cannot be opened");
+        return false;
+    }
+    out.identity = self.canonicalFilePath().toUtf8();
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir()) {
+            out.folders.append(info.fileName());
+            out.folderLinks.append(info.isSymLink() || info.isJunction());
+        } else {
+            out.files.append(info.fileName());
+        }
+    }
+    sortContents(out);
+    return true;
+}
+
+#endif
+
+} // namespace FolderReader

@@ -1,0 +1,14 @@
+// The order of names in the folder and file lists: natural, case-insensitive, locale-free.
+#pragma once
+
+#include <QStringList>
+#include <QStringView>
+
+namespace NaturalOrder {
+
+// Negative, zero or positive as a sorts before, with or after b.
+int compare(QStringView a, QStringView b);
+inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+void sort(QStringList &names);
+
+} // namespace NaturalOrder
