@@ -24,12 +24,19 @@ ListingResult writeSection(const QString &outputPath, const QString &title, qsiz
     return {!out.hasFailed(), outputPath, out.errorString()};
 }
 
+// Trimmed, keeping the string itself when there is nothing to trim.
+QString trimmed(QString text)
+{
+    const QStringView kept = TrimSpaces(text);
+    return kept.size() == text.size() ? text : kept.toString();
+}
+
 } // namespace
 
 ListingResult ListFileNames(const QString &outputPath, const FolderList &dir, const FileList &files)
 {
     return writeSection(outputPath, LeafName(dir.Path(), dir.Separator()), files.ListCount(),
-                        [&](qsizetype k) { return ProperCase(TrimSpaces(files.List(k))); });
+                        [&](qsizetype k) { return ProperCase(trimmed(files.List(k))); });
 }
 
 ListingResult ListFilePaths(const QString &outputPath, const FolderList &dir, const FileList &files)
@@ -37,7 +44,7 @@ ListingResult ListFilePaths(const QString &outputPath, const FolderList &dir, co
     const QString folder = dir.Path();
     const QString prefix = PathPrefix(folder, dir.Separator());
     return writeSection(outputPath, folder, files.ListCount(),
-                        [&](qsizetype k) { return ProperCase(TrimSpaces(prefix + files.List(k))); });
+                        [&](qsizetype k) { return ProperCase(trimmed(prefix + files.List(k))); });
 }
 
 ListingResult ListFolderNames(const QString &outputPath, const FolderList &dir)

@@ -43,31 +43,45 @@ bool ListingFile::open(const QString &path)
     return true;
 }
 
-bool ListingFile::writeLine(QStringView text)
+bool ListingFile::writeLine(std::initializer_list<QStringView> parts)
 {
     if (!m_file.isOpen())
         return false;
-
-    const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + m_encoder.requiredSpace(text.size()) + 2);
-    char *out = m_buffer.data() + start;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (isControl(text[i].unicode())) {
-            out = m_encoder.appendToBuffer(out, text.mid(from, i - from));
-            *out++ = '?';
-            from = i + 1;
-        }
-    }
-    out = m_encoder.appendToBuffer(out, text.mid(from));
-    *out++ = '\r';
-    *out++ = '\n';
-    m_buffer.resize(out - m_buffer.constData());
+    for (QStringView part : parts)
+        append(part);
+    m_buffer.append("\r\n", 2);
     ++m_bufferedLines;
-
     if (m_buffer.size() >= FlushThreshold)
         return flush();
     return !hasFailed();
+}
+
+void ListingFile::append(QStringView text)
+{
+    // ASCII is the same in every 8-bit encoding the system may use: copy it byte for byte and
+    // hand only the other runs to the encoder.
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + m_encoder.requiredSpace(text.size()));
+    char *out = m_buffer.data() + start;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            *out++ = isControl(c) ? '?' : char(c);
+            ++i;
+            continue;
+        }
+        const qsizetype from = i;
+        while (i < text.size() && text[i].unicode() >= 0x80 && !isControl(text[i].unicode()))
+            ++i;
+        if (i == from) { // a C1 control
+            *out++ = '?';
+            ++i;
+            continue;
+        }
+        out = m_encoder.appendToBuffer(out, text.sliced(from, i - from));
+    }
+    m_buffer.resize(out - m_buffer.constData());
 }
 
 bool ListingFile::flush()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringEncoder>
 
+#include <initializer_list>
+
 class ListingFile
 {
 public:
@@ -17,7 +19,9 @@ public:
     // Opens for appending, creating a missing file. A failed open leaves the channel closed.
     bool open(const QString &path);
     // Queues text + CR LF. False when the channel is closed or has already failed to write.
-    bool writeLine(QStringView text);
+    bool writeLine(QStringView text) { return writeLine({text}); }
+    // The parts one after another as one line, without joining them first.
+    bool writeLine(std::initializer_list<QStringView> parts);
     // Writes out what is queued and closes; false when anything since open was lost.
     // Closing a closed channel does nothing and returns true.
     bool close();
@@ -32,6 +36,7 @@ public:
 
 private:
     bool flush();
+    void append(QStringView text);
     void fail(const QString &reason);
 
     QFile m_file;

@@ -3,6 +3,8 @@
 
 #include "ListingFile.h"
 
+#include <algorithm>
+
 namespace Listing {
 
 QString rule()
@@ -20,18 +22,24 @@ QString creditLine()
     return QStringLiteral("Written by the Varmeno developers <varmeno@example.org>");
 }
 
-QString ProperCase(QStringView text)
+QString ProperCase(QString text)
 {
-    QString result = text.toString().toLower();
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    // Non-ASCII text takes the platform's full lower-casing, which may change its length.
+    QString result = ascii ? std::move(text) : std::move(text).toLower();
     bool atWordStart = true;
     for (QChar &c : result) {
-        const char16_t u = c.unicode();
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + (u'a' - u'A'));
         if (u > u'z' || u < u'a') {
             atWordStart = true;
         } else if (atWordStart) {
-            c = QChar(char16_t(u - (u'a' - u'A')));
+            u = char16_t(u - (u'a' - u'A'));
             atWordStart = false;
         }
+        if (u != c.unicode())
+            c = QChar(u);
     }
     return result;
 }
@@ -59,22 +67,26 @@ QStringView TrimSpaces(QStringView text)
 
 bool writeSectionHead(ListingFile &out, QStringView title)
 {
-    const bool titled = out.writeLine(QString(u' ').append(title));
-    return out.writeLine(QString(u' ' + rule())) && titled;
+    const bool titled = out.writeLine({u" ", title});
+    return out.writeLine({u" ", rule()}) && titled;
 }
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry)
 {
-    QString line;
-    line.reserve(indent.size() + 24 + entry.size());
-    line.append(indent).append(QString::number(number)).append(u". ").append(entry);
-    return out.writeLine(line);
+    char16_t digits[24];
+    char16_t *end = digits + 24;
+    char16_t *first = end;
+    do {
+        *--first = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    return out.writeLine({indent, QStringView(first, end), u". ", entry});
 }
 
 bool writeSectionTail(ListingFile &out)
 {
     const bool blank = out.writeLine(u" ");
-    return out.writeLine(QString(u' ' + rule())) && blank;
+    return out.writeLine({u" ", rule()}) && blank;
 }
 
 bool writeFooter(ListingFile &out)

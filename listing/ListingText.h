@@ -18,7 +18,8 @@ QString programLine();
 QString creditLine();
 
 // Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
-QString ProperCase(QStringView text);
+QString ProperCase(QString text);
+inline QString ProperCase(QStringView text) { return ProperCase(text.toString()); }
 // What follows the last separator; empty for a root such as "c:\" or "/".
 QString LeafName(QStringView path, QChar separator = QDir::separator());
 // The folder path ready to take a name: a root already ends in its separator.

@@ -25,19 +25,13 @@ namespace {
 
 void sortContents(FolderContents &out)
 {
-    // Sort folder names and their link flags together.
-    QList<qsizetype> order(out.folders.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return NaturalOrder::lessThan(out.folders[a], out.folders[b]);
-    });
+    // Folder names and their link flags move together.
     QStringList folders;
     QList<bool> links;
-    folders.reserve(order.size());
-    links.reserve(order.size());
-    for (qsizetype i : order) {
-        folders.append(out.folders[i]);
+    folders.reserve(out.folders.size());
+    links.reserve(out.folders.size());
+    for (qsizetype i : NaturalOrder::order(out.folders)) {
+        folders.append(std::move(out.folders[i]));
         links.append(out.folderLinks[i]);
     }
     out.folders = std::move(folders);
@@ -48,6 +42,21 @@ void sortContents(FolderContents &out)
 } // namespace
 
 #if defined(Q_OS_UNIX)
+
+namespace {
+
+// Most names are ASCII, which every locale encoding decodes alike, and quickly.
+QString decodeName(const char *name)
+{
+    const std::size_t size = std::strlen(name);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return QString::fromLocal8Bit(QByteArrayView(name, qsizetype(size)));
+    }
+    return QString::fromLatin1(name, qsizetype(size));
+}
+
+} // namespace
 
 bool read(const QString &path, FolderContents &out, QString *error)
 {
@@ -90,7 +99,7 @@ bool read(const QString &path, FolderContents &out, QString *error)
             struct stat target {};
             isFolder = ::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        const QString decoded = QFile::decodeName(name);
+        const QString decoded = decodeName(name);
         if (isFolder) {
             out.folders.append(decoded);
             out.folderLinks.append(isLink);

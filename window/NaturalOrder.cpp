@@ -1,8 +1,14 @@
 // Digit runs compare by value (shorter run first on a tie), other characters by lower case;
 // a full tie falls back to code units so the order is total.
+//
+// Each name is turned once into a key whose plain element-wise order is that order, so sorting
+// a large folder compares flat arrays instead of re-parsing names at every comparison.
 #include "NaturalOrder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace NaturalOrder {
 
@@ -20,64 +26,133 @@ char16_t folded(char16_t c)
     return QChar(c).toLower().unicode();
 }
 
-// Compares the digit runs starting at i and j; advances both past their runs.
-int compareDigitRuns(QStringView a, qsizetype &i, QStringView b, qsizetype &j)
+// Key units, big-endian, so that keys compare with memcmp: one byte each where every unit of
+// the folder fits in one (most folders), two otherwise.
+template<typename Bytes>
+struct KeyWriter
 {
-    qsizetype ai = i, bj = j;
-    while (ai < a.size() && a[ai] == u'0')
-        ++ai;
-    while (bj < b.size() && b[bj] == u'0')
-        ++bj;
-    qsizetype aEnd = ai, bEnd = bj;
-    while (aEnd < a.size() && isDigit(a[aEnd].unicode()))
-        ++aEnd;
-    while (bEnd < b.size() && isDigit(b[bEnd].unicode()))
-        ++bEnd;
-    int result = 0;
-    if (aEnd - ai != bEnd - bj) {
-        result = aEnd - ai < bEnd - bj ? -1 : 1;
-    } else {
-        for (qsizetype k = 0; k < aEnd - ai && result == 0; ++k) {
-            if (a[ai + k] != b[bj + k])
-                result = a[ai + k] < b[bj + k] ? -1 : 1;
-        }
+    Bytes &key;
+    bool narrow;
+    void operator()(char16_t unit) const
+    {
+        if (!narrow)
+            key.push_back(char(unit >> 8));
+        key.push_back(char(unit & 0xFF));
     }
-    if (result == 0 && (aEnd - i) != (bEnd - j))
-        result = (aEnd - i) < (bEnd - j) ? -1 : 1; // "7" before "07"
-    i = aEnd;
-    j = bEnd;
-    return result;
+};
+
+bool fitsNarrowKeys(QStringView name)
+{
+    if (name.size() > 0xFF)
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() >= 0x100 || folded(c.unicode()) >= 0x100)
+            return false;
+    }
+    return true;
+}
+
+// A digit run becomes u'0', its count of significant digits, those digits, then its full
+// length. u'0' keeps the run where its first digit would sort against any other character.
+template<typename Bytes>
+void appendSortKey(Bytes &bytes, QStringView name, bool narrow = false)
+{
+    const KeyWriter<Bytes> put{bytes, narrow};
+    for (qsizetype i = 0; i < name.size();) {
+        const char16_t c = name[i].unicode();
+        if (!isDigit(c)) {
+            put(folded(c));
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < name.size() && name[i] == u'0')
+            ++i;
+        const qsizetype significant = i;
+        while (i < name.size() && isDigit(name[i].unicode()))
+            ++i;
+        put(u'0');
+        put(char16_t(i - significant));
+        for (qsizetype k = significant; k < i; ++k)
+            put(name[k].unicode());
+        put(char16_t(i - start));
+    }
+}
+
+std::string sortKey(QStringView name)
+{
+    std::string key;
+    key.reserve(2 * name.size() + 8);
+    appendSortKey(key, name);
+    return key;
 }
 
 } // namespace
 
 int compare(QStringView a, QStringView b)
 {
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const char16_t ca = a[i].unicode();
-        const char16_t cb = b[j].unicode();
-        if (isDigit(ca) && isDigit(cb)) {
-            if (const int r = compareDigitRuns(a, i, b, j))
-                return r;
-            continue;
-        }
-        const char16_t fa = folded(ca);
-        const char16_t fb = folded(cb);
-        if (fa != fb)
-            return fa < fb ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
+    if (const int byKey = sortKey(a).compare(sortKey(b)))
+        return byKey < 0 ? -1 : 1;
     return a.compare(b);
+}
+
+QList<qsizetype> order(const QStringList &names)
+{
+    // All keys in one buffer, their first 16 bytes also held inline: most comparisons of a
+    // large folder end there, without an allocation per name or a call to memcmp.
+    struct Keyed
+    {
+        quint64 head[2];
+        std::size_t offset;
+        std::size_t size;
+        qsizetype index;
+    };
+    std::vector<char> bytes;
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    const bool narrow = std::all_of(names.begin(), names.end(), fitsNarrowKeys);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const std::size_t offset = bytes.size();
+        appendSortKey(bytes, names[i], narrow);
+        keyed.push_back({{0, 0}, offset, bytes.size() - offset, i});
+    }
+    const char *base = bytes.data();
+    for (Keyed &k : keyed) {
+        unsigned char head[16] = {};
+        std::memcpy(head, base + k.offset, std::min<std::size_t>(k.size, 16));
+        for (int part = 0; part < 2; ++part) {
+            for (int byte = 0; byte < 8; ++byte)
+                k.head[part] = (k.head[part] << 8) | head[part * 8 + byte];
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &x, const Keyed &y) {
+        if (x.head[0] != y.head[0])
+            return x.head[0] < y.head[0];
+        if (x.head[1] != y.head[1])
+            return x.head[1] < y.head[1];
+        const std::size_t common = std::min(x.size, y.size);
+        if (common > 16) {
+            if (const int byKey = std::memcmp(base + x.offset + 16, base + y.offset + 16, common - 16))
+                return byKey < 0;
+        }
+        if (x.size != y.size)
+            return x.size < y.size;
+        return names[x.index].compare(names[y.index]) < 0;
+    });
+    QList<qsizetype> positions;
+    positions.reserve(names.size());
+    for (const Keyed &k : keyed)
+        positions.append(k.index);
+    return positions;
 }
 
 void sort(QStringList &names)
 {
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return compare(a, b) < 0; });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (qsizetype i : order(names))
+        sorted.append(std::move(names[i]));
+    names = std::move(sorted);
 }
 
 } // namespace NaturalOrder

@@ -9,6 +9,8 @@ namespace NaturalOrder {
 // Negative, zero or positive as a sorts before, with or after b.
 int compare(QStringView a, QStringView b);
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+// The positions of the names in list order.
+QList<qsizetype> order(const QStringList &names);
 void sort(QStringList &names);
 
 } // namespace NaturalOrder

@@ -1,0 +1,77 @@
+// Runs one listing over a real folder, as the program would, and reports its peak memory.
+//   varmeno_bench folder DIR OUT   full-path listing of one folder
+//   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists
+//   varmeno_bench window DIR OUT   the whole command through an offscreen window
+#include "FileListModel.h"
+#include "FolderCache.h"
+#include "FolderListModel.h"
+#include "FolderListings.h"
+#include "ListingFile.h"
+#include "TreeListings.h"
+
+#ifdef VARMENO_BENCH_WINDOW
+#include "Form1.h"
+#include "SaveDialog.h"
+#include <QApplication>
+#endif
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+namespace {
+
+long peakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+int engine(const QString &mode, const QString &folder, const QString &output)
+{
+    FolderCache cache;
+    FolderListModel dir(cache, nullptr);
+    FileListModel files(cache, nullptr);
+    QObject::connect(&dir, &FolderListModel::changed, &files, [&] { files.SetPath(dir.Path()); });
+    if (!dir.SetPath(folder))
+        return 2;
+    if (mode == u"folder")
+        return ListFilePaths(output, dir, files).ok ? 0 : 1;
+
+    FolderCache::Hold hold(cache);
+    ListingFile out;
+    if (!out.open(output))
+        return 1;
+    TreeWalk walk(dir, files, out, {[] { QCoreApplication::processEvents(); return true; }, {}});
+    walk.ListTreePaths(dir.Path(), QString());
+    QTextStream(stderr) << "disk reads: " << cache.diskReads() << '\n';
+    return out.close() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4)
+        return 64;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+#ifdef VARMENO_BENCH_WINDOW
+    if (mode == u"window") {
+        QApplication app(argc, argv);
+        AnsweringSaveDialog dialog(QString::fromLocal8Bit(argv[3]));
+        Form1 form(&dialog);
+        form.show();
+        form.openFolder(QString::fromLocal8Bit(argv[2]));
+        form.chooseFullPathsOfTree();
+        form.Command1_Click();
+        QTextStream(stdout) << "peak KiB " << peakKiB() << '\n';
+        return 0;
+    }
+#endif
+    QCoreApplication app(argc, argv);
+    const int status = engine(mode, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QTextStream(stdout) << "peak KiB " << peakKiB() << '\n';
+    return status;
+}
