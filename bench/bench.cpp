@@ -13,6 +13,8 @@
 #include "Form1.h"
 #include "SaveDialog.h"
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #endif
 
 #include <QCoreApplication>
@@ -63,8 +65,10 @@ int main(int argc, char **argv)
         AnsweringSaveDialog dialog(QString::fromLocal8Bit(argv[3]));
         Form1 form(&dialog);
         form.show();
-        form.openFolder(QString::fromLocal8Bit(argv[2]));
-        form.chooseFullPathsOfTree();
+        if (!form.folderList().SetPath(QString::fromLocal8Bit(argv[2])))
+            return 2;
+        form.controls().Option2->setChecked(true);
+        form.controls().Check1->setChecked(true);
         form.Command1_Click();
         QTextStream(stdout) << "peak KiB " << peakKiB() << '\n';
         return 0;

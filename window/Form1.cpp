@@ -1,0 +1,427 @@
+// The program's one window: the lists, the mode controls, the two commands and the end of a run.
+#include "Form1.h"
+
+#include "DriveListModel.h"
+#include "FileListModel.h"
+#include "FolderListModel.h"
+#include "FolderListings.h"
+#include "ListBoxes.h"
+#include "ListingText.h"
+#include "SaveDialog.h"
+#include "TreeListings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+constexpr int RepaintInterval = 16; // ms: the counter follows a walk at screen rate
+
+QRect twips(int left, int top, int width, int height)
+{
+    return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel};
+}
+
+QString caption(const QWidget *widget)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    return {};
+}
+
+} // namespace
+
+Form1::Form1(SaveDialog *dialog, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      m_drives(new DriveListModel(this)),
+      m_folders(new FolderListModel(m_cache, this)),
+      m_files(new FileListModel(m_cache, this)),
+      CommonDialog1(dialog)
+{
+    if (!CommonDialog1) {
+        m_ownDialog = std::make_unique<FileSaveDialog>(this);
+        CommonDialog1 = m_ownDialog.get();
+    }
+    setWindowTitle(windowCaption());
+    setWindowIcon(QIcon(QStringLiteral(":/varmeno/varmeno-32.png")));
+    setFixedSize(5880 / TwipsPerPixel, 5160 / TwipsPerPixel);
+
+    // The lists start on the process's current folder.
+    m_folders->SetPath(QDir::currentPath());
+    m_files->SetPath(m_folders->Path());
+    m_drives->showFolder(m_folders->Path());
+
+    createControls();
+    placeControls();
+    fitFonts();
+    connectHandlers();
+    Form1_Load();
+}
+
+Form1::~Form1() = default;
+
+QString Form1::windowCaption()
+{
+    return QStringLiteral("Varmeno version 1.0");
+}
+
+QStringList Form1::patterns()
+{
+    return {QStringLiteral(" *.*"),   QStringLiteral(" *.mp3"), QStringLiteral(" *.mpg"), QStringLiteral(" *.avi"),
+            QStringLiteral(" *.jpg"), QStringLiteral(" *.bmp"), QStringLiteral(" *.gif"), QStringLiteral(" *.ico"),
+            QStringLiteral(" *.dat"), QStringLiteral(" *.wav"), QStringLiteral(" *.txt"), QStringLiteral(" *.ram"),
+            QStringLiteral(" *.swf"), QStringLiteral(" *.doc"), QStringLiteral(" *.rtf"), QStringLiteral(" *.xls"),
+            QStringLiteral(" *.ppt"), QStringLiteral(" *.wma")};
+}
+
+void Form1::createControls()
+{
+    ui.Frame2 = new QGroupBox(this);
+    ui.Option1 = new QRadioButton(tr("&Filename Only"), ui.Frame2);
+    ui.Option2 = new QRadioButton(tr("File name with full &Path"), ui.Frame2);
+    ui.Command1 = new QPushButton(tr("Make &List"), ui.Frame2);
+    ui.Command2 = new QPushButton(tr("E&xit"), ui.Frame2);
+    ui.Label2 = new QLabel(ui.Frame2);
+    ui.Option3 = new QRadioButton(tr("F&older name  Only"), ui.Frame2);
+    ui.Picture1 = new QLabel(this);
+    ui.Frame1 = new QGroupBox(this);
+    ui.Check1 = new QCheckBox(tr("&Include all sub folders "), ui.Frame1);
+    ui.Combo1 = new QComboBox(ui.Frame1);
+    ui.File1 = new FileListBox(m_files, ui.Frame1);
+    ui.Dir1 = new DirListBox(m_folders, ui.Frame1);
+    ui.Drive1 = new DriveListBox(m_drives, ui.Frame1);
+    ui.Label1 = new QLabel(tr("File Type"), ui.Frame1);
+
+    ui.Option1->setChecked(true);
+    for (QPushButton *button : {ui.Command1, ui.Command2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    QPalette grey = ui.Label2->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
+    ui.Label2->setPalette(grey);
+    ui.Label2->setAlignment(Qt::AlignCenter);
+
+    ui.Combo1->setEditable(true);
+    ui.Combo1->setInsertPolicy(QComboBox::NoInsert);
+    QPalette white = ui.Combo1->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
+    ui.Combo1->setPalette(white);
+
+    ui.Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui.Picture1->setLineWidth(2);
+    ui.Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Tab order: Option1, Option2, Command1, Command2, Option3, Check1, Combo1, File1, Dir1, Drive1.
+    const QList<QWidget *> order{ui.Option1, ui.Option2, ui.Command1, ui.Command2, ui.Option3,
+                                 ui.Check1,  ui.Combo1,  ui.File1,    ui.Dir1,     ui.Drive1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    ui.Label2->setFocusPolicy(Qt::NoFocus);
+    ui.Picture1->setFocusPolicy(Qt::NoFocus);
+}
+
+void Form1::placeControls()
+{
+    ui.Frame2->setGeometry(twips(1170, 3855, 4620, 1185));
+    ui.Option1->setGeometry(twips(150, 210, 1320, 255));
+    ui.Option2->setGeometry(twips(150, 510, 1980, 255));
+    ui.Command1->setGeometry(twips(3345, 255, 1125, 360));
+    ui.Command2->setGeometry(twips(3345, 660, 1125, 360));
+    ui.Label2->setGeometry(twips(2640, 540, 120, 225));
+    ui.Option3->setGeometry(twips(150, 795, 1695, 255));
+    ui.Picture1->setGeometry(twips(90, 120, 960, 4920));
+    ui.Frame1->setGeometry(twips(1170, 30, 4620, 3810));
+    ui.Check1->setGeometry(twips(180, 3330, 1935, 345));
+    ui.Combo1->setGeometry(twips(3405, 3330, 1050, 315));
+    ui.File1->setGeometry(twips(2220, 240, 2235, 3015));
+    ui.Dir1->setGeometry(twips(180, 675, 1935, 2565));
+    ui.Drive1->setGeometry(twips(180, 255, 1950, 315));
+    ui.Label1->setGeometry(twips(2220, 3390, 645, 195));
+    ui.Label1->adjustSize();
+}
+
+// Tahoma where it exists; elsewhere the narrowest sans font at hand, made smaller only as far
+// as every caption needs to stay whole in its place.
+void Form1::fitFonts()
+{
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Fixedsys"),
+                               {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
+                                QStringLiteral("Noto Sans Mono")});
+    QFont counter(QStringLiteral("Fixedsys"));
+    counter.setStyleHint(QFont::TypeWriter);
+    counter.setPointSizeF(9);
+    ui.Label2->setFont(counter);
+
+    const QList<QWidget *> captioned{ui.Option1, ui.Option2, ui.Option3, ui.Check1, ui.Command1, ui.Command2};
+    const QList<QWidget *> framed{ui.Option1, ui.Option2, ui.Option3, ui.Check1, ui.Command1, ui.Command2,
+                                  ui.Combo1,  ui.File1,   ui.Dir1,    ui.Drive1, ui.Label1};
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    for (qreal size = 8.25; size >= 6.0; size -= 0.25) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        const bool fits = std::all_of(captioned.begin(), captioned.end(), [&](QWidget *w) {
+            w->setFont(font);
+            const int textWidth = metrics.horizontalAdvance(QString(caption(w)).remove(u'&'));
+            const int room = qobject_cast<QPushButton *>(w)
+                ? w->width() - 2 * w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w)
+                : w->width() - (w->sizeHint().width() - textWidth);
+            return textWidth <= room && metrics.height() <= w->height();
+        });
+        // File Type must end before the pattern box begins.
+        const bool labelFits = ui.Label1->x() + metrics.horizontalAdvance(ui.Label1->text()) < ui.Combo1->x();
+        if (fits && labelFits)
+            break;
+    }
+    for (QWidget *w : framed)
+        w->setFont(font);
+    ui.Label1->adjustSize();
+}
+
+void Form1::connectHandlers()
+{
+    connect(m_drives, &DriveListModel::changed, this, &Form1::Drive1_Change);
+    connect(m_folders, &FolderListModel::changed, this, &Form1::Dir1_Change);
+    connect(ui.Combo1->lineEdit(), &QLineEdit::textEdited, this, &Form1::Combo1_Change);
+    connect(ui.Combo1, &QComboBox::textActivated, this, &Form1::Combo1_Change);
+    connect(ui.Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(ui.Option2, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(ui.Option3, &QRadioButton::clicked, this, &Form1::Option3_Click);
+    connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui.Dir1, &DirListBox::openFailed, this, [this](const QString &path, const QString &reason) {
+        warn(tr("Cannot open folder %1:\n%2.").arg(QDir::toNativeSeparators(path), reason));
+    });
+}
+
+void Form1::Form1_Load()
+{
+    ui.Combo1->addItems(patterns());
+    ui.Combo1->setCurrentIndex(0);
+    m_files->SetPattern(Listing::TrimSpaces(ui.Combo1->currentText()).toString());
+
+    QIcon banner(QStringLiteral(":/varmeno/banner.png"));
+    ui.Picture1->setPixmap(banner.pixmap(QSize(60, 328), devicePixelRatioF()));
+}
+
+void Form1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred && screen()) {
+        m_centred = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void Form1::Drive1_Change()
+{
+    if (!m_folders->SetPath(m_drives->Drive())) {
+        m_drives->SetDrive(DriveListModel::fallbackDrive());
+        // When even that drive cannot be opened, the lists stay where they were.
+        m_drives->showFolder(m_folders->Path());
+        ui.Drive1->sync();
+    }
+}
+
+void Form1::Dir1_Change()
+{
+    m_files->SetPath(m_folders->Path());
+    m_drives->showFolder(m_folders->Path());
+    ui.Drive1->sync();
+}
+
+void Form1::Combo1_Change()
+{
+    m_files->SetPattern(Listing::TrimSpaces(ui.Combo1->currentText()).toString());
+    m_files->Refresh();
+}
+
+void Form1::Option1_Click()
+{
+    ui.Check1->setEnabled(true);
+    ui.File1->setEnabled(true);
+    ui.Combo1->setEnabled(true);
+}
+
+void Form1::Option3_Click()
+{
+    ui.Check1->setChecked(false);
+    ui.Check1->setEnabled(false);
+    ui.File1->setEnabled(false);
+    ui.Combo1->setEnabled(false);
+}
+
+void Form1::Command1_Click()
+{
+    if (m_walking || m_closing)
+        return;
+    ui.Command1->setEnabled(false);
+    setLabel2(QString());
+    ui.Command1->setEnabled(true);
+
+    CommonDialog1->ShowSave();
+    OutputFile = CommonDialog1->FileName();
+    if (OutputFile.isEmpty())
+        return;
+
+    if (ui.Check1->isChecked())
+        makeTreeListing();
+    else
+        makeFolderListing();
+    if (!m_closing)
+        ui.Command1->setEnabled(true);
+}
+
+void Form1::makeFolderListing()
+{
+    ListingResult result;
+    if (ui.Option1->isChecked())
+        result = ListFileNames(OutputFile, *m_folders, *m_files);
+    else if (ui.Option2->isChecked())
+        result = ListFilePaths(OutputFile, *m_folders, *m_files);
+    else
+        result = ListFolderNames(OutputFile, *m_folders);
+    if (!result.ok)
+        warn(tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(result.path), result.reason));
+}
+
+void Form1::makeTreeListing()
+{
+    if (!m_listing.open(OutputFile)) {
+        warn(tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(OutputFile), m_listing.errorString()));
+        return;
+    }
+    setLabel2(QString());
+    const QString start = m_folders->Path();
+
+    m_walking = true;
+    setBrowsingEnabled(false);
+    m_sinceCount.invalidate();
+    qint64 listed = 0;
+    {
+        FolderCache::Hold hold(m_cache);
+        TreeWalk::Hooks hooks;
+        hooks.yield = [this] {
+            QCoreApplication::processEvents();
+            return !m_closing;
+        };
+        hooks.counted = [this, &listed](qint64 count) {
+            listed = count;
+            showCount(count, false);
+        };
+        TreeWalk walk(*m_folders, *m_files, m_listing, hooks);
+        if (ui.Option1->isChecked())
+            walk.ListTreeNames(start, QString());
+        else
+            walk.ListTreePaths(start, QString());
+    }
+    m_walking = false;
+    if (m_closing)
+        return; // the close steps have already closed the file and written the footer
+
+    setBrowsingEnabled(true);
+    if (listed > 0)
+        showCount(listed, true);
+    // Shows the folders as they are now, not as they were when the walk read them.
+    m_folders->Refresh();
+    m_files->Refresh();
+
+    if (!m_listing.close()) {
+        warn(tr("%1 lines could not be written to %2:\n%3.")
+                 .arg(m_listing.linesLost())
+                 .arg(QDir::toNativeSeparators(OutputFile), m_listing.errorString()));
+    }
+}
+
+void Form1::setBrowsingEnabled(bool enabled)
+{
+    const QList<QWidget *> browsing{ui.Drive1, ui.Dir1,    ui.File1,   ui.Combo1,  ui.Check1,
+                                    ui.Option1, ui.Option2, ui.Option3, ui.Command1};
+    if (!enabled) {
+        m_enabledBeforeWalk.clear();
+        for (QWidget *w : browsing) {
+            m_enabledBeforeWalk.append(w->isEnabled());
+            w->setEnabled(false);
+        }
+        return;
+    }
+    for (qsizetype i = 0; i < browsing.size() && i < m_enabledBeforeWalk.size(); ++i)
+        browsing[i]->setEnabled(m_enabledBeforeWalk[i]);
+}
+
+// The counter shows the running total with one leading space, at screen rate at most.
+void Form1::showCount(qint64 count, bool now)
+{
+    if (!now && m_sinceCount.isValid() && m_sinceCount.elapsed() < RepaintInterval)
+        return;
+    m_sinceCount.start();
+    setLabel2(u' ' + QString::number(count));
+}
+
+// Label2 sizes itself to its text around its centre.
+void Form1::setLabel2(const QString &text)
+{
+    const int centre = twips(2640, 540, 120, 225).center().x();
+    ui.Label2->setText(text);
+    ui.Label2->adjustSize();
+    ui.Label2->move(centre - ui.Label2->width() / 2, ui.Label2->y());
+}
+
+void Form1::warn(const QString &text)
+{
+    if (m_warn)
+        m_warn(text);
+    else
+        QMessageBox::warning(this, windowCaption(), text);
+}
+
+void Form1::Command2_Click()
+{
+    close();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (!m_closing)
+        Form1_Unload();
+    event->accept();
+}
+
+// The end of a run: the footer goes to the last file chosen, and the program ends.
+void Form1::Form1_Unload()
+{
+    m_closing = true;
+    m_listing.close(); // a walk interrupted at one of its yields still holds it
+    ListingFile footer;
+    if (footer.open(OutputFile)) {
+        Listing::writeFooter(footer);
+        footer.close();
+    }
+    setEnabled(false);
+    QCoreApplication::quit();
+}

@@ -1,0 +1,113 @@
+// The program's one window: the lists, the mode controls, the two commands and the end of a run.
+#pragma once
+
+#include "FolderCache.h"
+#include "ListingFile.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class DirListBox;
+class DriveListBox;
+class DriveListModel;
+class FileListBox;
+class FileListModel;
+class FolderListModel;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class SaveDialog;
+
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The controls, by their designer names.
+    struct Controls
+    {
+        QGroupBox *Frame1;
+        QGroupBox *Frame2;
+        QLabel *Picture1;
+        DriveListBox *Drive1;
+        DirListBox *Dir1;
+        FileListBox *File1;
+        QLabel *Label1;
+        QComboBox *Combo1;
+        QCheckBox *Check1;
+        QRadioButton *Option1;
+        QRadioButton *Option2;
+        QRadioButton *Option3;
+        QPushButton *Command1;
+        QPushButton *Command2;
+        QLabel *Label2;
+    };
+
+    // `dialog` answers "Make List"; without one the window uses Qt's file dialog.
+    explicit Form1(SaveDialog *dialog = nullptr, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    const Controls &controls() const { return ui; }
+    FolderListModel &folderList() const { return *m_folders; }
+    FileListModel &fileList() const { return *m_files; }
+    DriveListModel &driveList() const { return *m_drives; }
+    QString outputFile() const { return OutputFile; }
+    bool isWalking() const { return m_walking; }
+    // Where failures are told to the user; a message box unless replaced.
+    void setWarningSink(std::function<void(const QString &)> sink) { m_warn = std::move(sink); }
+
+    static QString windowCaption();
+    static QStringList patterns();
+
+public slots:
+    void Command1_Click();
+    void Command2_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createControls();
+    void placeControls();
+    void fitFonts();
+    void connectHandlers();
+
+    void Form1_Load();
+    void Form1_Unload();
+    void Drive1_Change();
+    void Dir1_Change();
+    void Combo1_Change();
+    void Option1_Click();
+    void Option3_Click();
+
+    void makeTreeListing();
+    void makeFolderListing();
+    void setBrowsingEnabled(bool enabled);
+    void showCount(qint64 count, bool now);
+    void setLabel2(const QString &text);
+    void warn(const QString &text);
+
+    Controls ui{};
+    FolderCache m_cache;
+    DriveListModel *m_drives;
+    FolderListModel *m_folders;
+    FileListModel *m_files;
+    std::unique_ptr<SaveDialog> m_ownDialog;
+    SaveDialog *CommonDialog1;
+    std::function<void(const QString &)> m_warn;
+
+    QString OutputFile;
+    ListingFile m_listing; // open only while a tree listing runs
+    bool m_walking = false;
+    bool m_closing = false;
+    bool m_centred = false;
+    QElapsedTimer m_sinceCount;
+    QList<bool> m_enabledBeforeWalk;
+};

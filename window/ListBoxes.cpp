@@ -1,0 +1,202 @@
+// The drive, folder and file list widgets: views over the list models that follow them at
+// screen rate at most, however fast code moves the models.
+#include "ListBoxes.h"
+
+#include "DriveListModel.h"
+#include "FileListModel.h"
+#include "FolderListModel.h"
+#include "ListingText.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int FrameInterval = 16; // ms: one screen refresh
+constexpr int IndentRole = Qt::UserRole + 1;
+constexpr int PathRole = Qt::UserRole + 2;
+constexpr int IndentStep = 8;
+
+void useWhiteList(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    widget->setPalette(palette);
+}
+
+// Indents each folder row by its depth, as a folder list shows its tree.
+class IndentDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.adjust(index.data(IndentRole).toInt() * IndentStep, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(index.data(IndentRole).toInt() * IndentStep, 0);
+    }
+};
+
+// The open folder's ancestors, outermost first, the open folder last.
+QStringList chainOf(const QString &path)
+{
+    QStringList chain;
+    QDir dir(path);
+    chain.prepend(QDir::toNativeSeparators(dir.absolutePath()));
+    while (dir.cdUp())
+        chain.prepend(QDir::toNativeSeparators(dir.absolutePath()));
+    return chain;
+}
+
+} // namespace
+
+// The rows of the folder list, over snapshots of the model's names: no item per row.
+class DirRows : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void show(const QString &path, const QStringList &children, const QIcon &open, const QIcon &closed)
+    {
+        beginResetModel();
+        m_chain = path.isEmpty() ? QStringList() : chainOf(path);
+        m_children = children;
+        m_prefix = Listing::PathPrefix(path);
+        m_open = open;
+        m_closed = closed;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_chain.size() + m_children.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const qsizetype row = index.row();
+        const bool ancestor = row < m_chain.size();
+        switch (role) {
+        case Qt::DisplayRole:
+            if (!ancestor)
+                return m_children[row - m_chain.size()];
+            return row == 0 ? m_chain[0] : Listing::LeafName(m_chain[row]);
+        case Qt::DecorationRole:
+            return ancestor ? m_open : m_closed;
+        case IndentRole:
+            return int(ancestor ? row : m_chain.size());
+        case PathRole:
+            return ancestor ? m_chain[row] : m_prefix + m_children[row - m_chain.size()];
+        default:
+            return {};
+        }
+    }
+    int openRow() const { return int(m_chain.size()) - 1; }
+
+private:
+    QStringList m_chain;
+    QStringList m_children;
+    QString m_prefix;
+    QIcon m_open;
+    QIcon m_closed;
+};
+
+namespace {
+
+void startOnce(QTimer &timer)
+{
+    if (!timer.isActive())
+        timer.start();
+}
+
+} // namespace
+
+DriveListBox::DriveListBox(DriveListModel *model, QWidget *parent) : QComboBox(parent), m_model(model)
+{
+    useWhiteList(this);
+    connect(this, &QComboBox::activated, this, [this](int index) { m_model->SetDrive(itemText(index)); });
+    connect(m_model, &DriveListModel::changed, this, &DriveListBox::sync);
+    sync();
+}
+
+void DriveListBox::sync()
+{
+    const QStringList drives = m_model->drives();
+    if (drives.size() != count()) {
+        clear();
+        addItems(drives);
+    }
+    setCurrentIndex(int(drives.indexOf(m_model->Drive())));
+}
+
+DirListBox::DirListBox(FolderListModel *model, QWidget *parent)
+    : QListView(parent), m_model(model), m_rows(new DirRows(this))
+{
+    useWhiteList(this);
+    setModel(m_rows);
+    setItemDelegate(new IndentDelegate(this));
+    setEditTriggers(NoEditTriggers);
+    setUniformItemSizes(true);
+    m_update.setSingleShot(true);
+    m_update.setInterval(FrameInterval);
+    connect(&m_update, &QTimer::timeout, this, &DirListBox::sync);
+    connect(m_model, &FolderListModel::changed, this, [this] { startOnce(m_update); });
+    connect(this, &QListView::doubleClicked, this, &DirListBox::open);
+    sync();
+}
+
+void DirListBox::sync()
+{
+    m_update.stop();
+    m_rows->show(m_model->Path(), m_model->subfolderNames(), style()->standardIcon(QStyle::SP_DirOpenIcon),
+                 style()->standardIcon(QStyle::SP_DirIcon));
+    m_openRow = m_rows->openRow();
+    setCurrentIndex(m_rows->index(m_openRow, 0));
+    scrollTo(currentIndex());
+}
+
+QString DirListBox::rowPath(int row) const
+{
+    return m_rows->index(row, 0).data(PathRole).toString();
+}
+
+void DirListBox::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        open(currentIndex());
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void DirListBox::open(const QModelIndex &index)
+{
+    const QString path = index.data(PathRole).toString();
+    if (!m_model->SetPath(path))
+        emit openFailed(path, m_model->ErrorString());
+}
+
+FileListBox::FileListBox(FileListModel *model, QWidget *parent)
+    : QListView(parent), m_model(model), m_rows(new QStringListModel(this))
+{
+    useWhiteList(this);
+    setModel(m_rows);
+    setEditTriggers(NoEditTriggers);
+    setUniformItemSizes(true);
+    m_update.setSingleShot(true);
+    m_update.setInterval(FrameInterval);
+    connect(&m_update, &QTimer::timeout, this, &FileListBox::sync);
+    connect(m_model, &FileListModel::changed, this, [this] { startOnce(m_update); });
+    sync();
+}
+
+void FileListBox::sync()
+{
+    m_update.stop();
+    m_rows->setStringList(m_model->names());
+}

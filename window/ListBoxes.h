@@ -1,0 +1,67 @@
+// The drive, folder and file list widgets: views over the list models that follow them at
+// screen rate at most, however fast code moves the models.
+#pragma once
+
+#include <QComboBox>
+#include <QListView>
+#include <QTimer>
+
+class DriveListModel;
+class FileListModel;
+class FolderListModel;
+class DirRows;
+class QStringListModel;
+
+class DriveListBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    DriveListBox(DriveListModel *model, QWidget *parent);
+    void sync();
+
+private:
+    DriveListModel *m_model;
+};
+
+class DirListBox : public QListView
+{
+    Q_OBJECT
+
+public:
+    DirListBox(FolderListModel *model, QWidget *parent);
+    // Shows the model now rather than at the next repaint.
+    void sync();
+    // Full path shown in a row: ancestors, the open folder, then its subfolders.
+    QString rowPath(int row) const;
+    int openRow() const { return m_openRow; }
+
+signals:
+    // The user asked for a folder the list could not open.
+    void openFailed(const QString &path, const QString &reason);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void open(const QModelIndex &index);
+
+    FolderListModel *m_model;
+    DirRows *m_rows;
+    QTimer m_update;
+    int m_openRow = 0;
+};
+
+class FileListBox : public QListView
+{
+    Q_OBJECT
+
+public:
+    FileListBox(FileListModel *model, QWidget *parent);
+    void sync();
+
+private:
+    FileListModel *m_model;
+    QStringListModel *m_rows;
+    QTimer m_update;
+};

@@ -1,0 +1,15 @@
+// The real save dialog: Qt's file dialog.
+#include "SaveDialog.h"
+
+#include <QFileDialog>
+
+void FileSaveDialog::ShowSave()
+{
+    QFileDialog dialog(m_parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("*.txt (*.txt)"));
+    // Nothing is replaced: the listing is appended to a file that exists.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // A cancel yields no name, so that it never appends to the file chosen last time.
+    m_fileName = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}

@@ -1,0 +1,46 @@
+// The save dialog behind its two calls, so that tests and benchmarks can answer it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class SaveDialog
+{
+public:
+    virtual ~SaveDialog() = default;
+    // Shows the modal dialog and returns when the user closes it.
+    virtual void ShowSave() = 0;
+    // The full path chosen; empty when no name was chosen.
+    virtual QString FileName() const = 0;
+};
+
+// The real one: Qt's file dialog for a new or existing .txt file, which is appended to.
+class FileSaveDialog : public SaveDialog
+{
+public:
+    explicit FileSaveDialog(QWidget *parent) : m_parent(parent) {}
+    void ShowSave() override;
+    QString FileName() const override { return m_fileName; }
+
+private:
+    QWidget *m_parent;
+    QString m_fileName;
+};
+
+// Answers each ShowSave with the next name given; an empty name stands for Cancel.
+class AnsweringSaveDialog : public SaveDialog
+{
+public:
+    explicit AnsweringSaveDialog(QStringList answers = {}) : m_answers(std::move(answers)) {}
+    explicit AnsweringSaveDialog(const QString &answer) : m_answers{answer} {}
+    void answer(const QString &name) { m_answers.append(name); }
+    void ShowSave() override { m_fileName = m_answers.isEmpty() ? QString() : m_answers.takeFirst(); ++shown; }
+    QString FileName() const override { return m_fileName; }
+    int shown = 0;
+
+private:
+    QStringList m_answers;
+    QString m_fileName;
+};
