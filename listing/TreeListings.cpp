@@ -5,6 +5,8 @@
 #include "ListingText.h"
 #include "Lists.h"
 
+#include <QSet>
+
 using namespace Listing;
 
 TreeWalk::TreeWalk(FolderList &dir, FileList &files, ListingFile &out, Hooks hooks)
@@ -30,11 +32,19 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
     }
     m_ancestors.append(m_dir.Identity());
 
+    // A folder that changes while the walk is below it shifts its subfolders' places: a
+    // subfolder already walked from here is not walked again.
+    QSet<QString> walked;
     for (qsizetype n = m_dir.ListCount(); n > 0 && !m_abandoned; --n) {
         const QString saved = m_dir.Path();
         m_dir.SetPath(folder);
-        if (m_dir.Path() == folder && n <= m_dir.ListCount() && enterSubfolder(n - 1, saved))
-            walk(mode, m_dir.Path(), saved);
+        if (m_dir.Path() == folder && n <= m_dir.ListCount()) {
+            const QString subfolder = m_dir.List(n - 1);
+            if (!walked.contains(subfolder) && enterSubfolder(n - 1, saved)) {
+                walked.insert(subfolder);
+                walk(mode, m_dir.Path(), saved);
+            }
+        }
         if (mode == Mode::Paths && !m_abandoned)
             m_files.Refresh();
     }

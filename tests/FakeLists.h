@@ -20,6 +20,7 @@ class FakeTree
 public:
     QMap<QString, FakeFolder> folders; // by full path; a drive root is "c:\"
     QSet<QString> refused;             // paths that exist but cannot be entered
+    QMap<QString, QString> sameFolderAs; // a path that leads to another folder, as a bind mount does
 
     void add(const QString &path, const QStringList &files = {})
     {
@@ -103,6 +104,7 @@ public:
         return (m_path.endsWith(u'\\') ? m_path : m_path + u'\\') + folder().folders.at(i);
     }
     QChar Separator() const override { return u'\\'; }
+    QByteArray Identity() const override { return m_tree.sameFolderAs.value(m_path, m_path).toUtf8(); }
 
 private:
     FakeFolder folder() const { return m_tree.folders.value(m_path); }

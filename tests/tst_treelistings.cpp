@@ -1,0 +1,393 @@
+// The folder-tree listings: order, sections, counter, and hostile trees (loops, vanishing
+// folders, refusals, depth, write failures), with fakes and on the real file system.
+#include "FakeLists.h"
+#include "FileListModel.h"
+#include "FolderCache.h"
+#include "FolderListModel.h"
+#include "ListingFile.h"
+#include "ListingText.h"
+#include "TestUtil.h"
+#include "TreeListings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestUtil::lines;
+using TestUtil::section;
+
+namespace {
+
+// The real lists, coupled as the window couples them.
+struct RealLists
+{
+    FolderCache cache;
+    FolderListModel dir{cache, nullptr};
+    FileListModel files{cache, nullptr};
+    RealLists()
+    {
+        QObject::connect(&dir, &FolderListModel::changed, &files, [this] { files.SetPath(dir.Path()); });
+    }
+};
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+class TestTreeListings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void postOrder_data();
+    void postOrder();
+    void countsAcrossSections();
+    void nothingMatchingWritesNothing();
+    void driveRootStart_data();
+    void driveRootStart();
+    void refusedFolderIsSkipped();
+    void wayBackToAnAncestorIsNotTaken();
+    void abandonedWalkStops();
+
+    void realTreeRestoresStart();
+    void linkLoopEnds();
+    void folderRemovedWhileYielding();
+    void thousandFoldersDeep();
+    void fortyThousandFiles();
+    void readsStayLinearInFanOut();
+    void writeFailuresAreCounted();
+
+private:
+    QString output() const { return m_scratch.filePath(QStringLiteral("out.txt")); }
+    QTemporaryDir m_scratch;
+};
+
+void TestTreeListings::init()
+{
+    QVERIFY2(m_scratch.isValid(), qPrintable(m_scratch.errorString()));
+    QFile::remove(output());
+}
+
+void TestTreeListings::postOrder_data()
+{
+    QTest::addColumn<bool>("paths");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("names") << false
+        << section("b", {" 1. B.Txt"}) + section("a1", {" 1. A1.Txt"}) + section("a", {" 1. A.Txt", " 2. Two.Txt"})
+               + section("t", {" 1. T.Txt"});
+    QTest::newRow("paths") << true
+        << section("c:\\t\\b", {" 1. C:\\T\\B\\B.Txt"}) + section("c:\\t\\a\\a1", {" 1. C:\\T\\A\\A1\\A1.Txt"})
+               + section("c:\\t\\a", {" 1. C:\\T\\A\\A.Txt", " 2. C:\\T\\A\\Two.Txt"})
+               + section("c:\\t", {" 1. C:\\T\\T.Txt"});
+}
+
+void TestTreeListings::postOrder()
+{
+    QFETCH(bool, paths);
+    QFETCH(QStringList, expected);
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\t"), {QStringLiteral("t.txt")});
+    tree.add(QStringLiteral("c:\\t\\a"), {QStringLiteral("a.txt"), QStringLiteral("two.txt")});
+    tree.add(QStringLiteral("c:\\t\\a\\a1"), {QStringLiteral("a1.txt")});
+    tree.add(QStringLiteral("c:\\t\\b"), {QStringLiteral("b.txt")});
+    FakeFileList files(tree);
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\t")));
+
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    int yields = 0;
+    TreeWalk walk(dir, files, out, {[&] { ++yields; return true; }, {}});
+    if (paths)
+        walk.ListTreePaths(dir.Path(), QString());
+    else
+        walk.ListTreeNames(dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()), lines(expected));
+    QCOMPARE(yields, 4); // once per folder
+    QCOMPARE(dir.Path(), QStringLiteral("c:\\t"));
+    QCOMPARE(walk.entriesListed(), 5);
+}
+
+void TestTreeListings::countsAcrossSections()
+{
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\r"), {QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("x.txt")});
+    tree.add(QStringLiteral("c:\\r\\empty"), {QStringLiteral("y.txt")});
+    tree.add(QStringLiteral("c:\\r\\three"), {QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
+    FakeFileList files(tree);
+    files.SetPattern(QStringLiteral("*.mp3"));
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
+
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    QList<qint64> counts;
+    TreeWalk walk(dir, files, out, {{}, [&](qint64 n) { counts.append(n); }});
+    walk.ListTreeNames(dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(counts, (QList<qint64>{1, 2, 3, 4, 5}));
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(section("three", {" 1. A.Mp3", " 2. B.Mp3", " 3. C.Mp3"}) + section("r", {" 1. 1.Mp3", " 2. 2.Mp3"})));
+}
+
+void TestTreeListings::nothingMatchingWritesNothing()
+{
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\only"), {QStringLiteral("a.txt")});
+    FakeFileList files(tree);
+    files.SetPattern(QStringLiteral("*.mp3"));
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\only")));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(dir, files, out);
+    walk.ListTreePaths(dir.Path(), QString());
+    QVERIFY(out.close());
+    QVERIFY(QFileInfo::exists(output()));
+    QCOMPARE(QFileInfo(output()).size(), 0);
+}
+
+void TestTreeListings::driveRootStart_data()
+{
+    QTest::addColumn<bool>("paths");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("names") << false << section("", {" 1. Autoexec.Bat"});
+    QTest::newRow("paths") << true << section("c:\\", {" 1. C:\\Autoexec.Bat"});
+}
+
+void TestTreeListings::driveRootStart()
+{
+    QFETCH(bool, paths);
+    QFETCH(QStringList, expected);
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\"), {QStringLiteral("autoexec.bat")});
+    FakeFileList files(tree);
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\")));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(dir, files, out);
+    paths ? walk.ListTreePaths(dir.Path(), QString()) : walk.ListTreeNames(dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()), lines(expected));
+}
+
+void TestTreeListings::refusedFolderIsSkipped()
+{
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\r"), {QStringLiteral("r.txt")});
+    tree.add(QStringLiteral("c:\\r\\locked"), {QStringLiteral("secret.txt")});
+    tree.add(QStringLiteral("c:\\r\\locked\\inner"), {QStringLiteral("deep.txt")});
+    tree.add(QStringLiteral("c:\\r\\open"), {QStringLiteral("o.txt")});
+    tree.refused.insert(QStringLiteral("c:\\r\\locked"));
+    FakeFileList files(tree);
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(dir, files, out);
+    walk.ListTreeNames(dir.Path(), QString());
+    QVERIFY(out.close());
+    // The refused folder is neither listed nor taken for the folder the walk is in.
+    QCOMPARE(TestUtil::readAll(output()), lines(section("open", {" 1. O.Txt"}) + section("r", {" 1. R.Txt"})));
+}
+
+void TestTreeListings::wayBackToAnAncestorIsNotTaken()
+{
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\r"), {QStringLiteral("r.txt")});
+    tree.add(QStringLiteral("c:\\r\\a"), {QStringLiteral("a.txt")});
+    tree.add(QStringLiteral("c:\\r\\a\\mount"), {QStringLiteral("r.txt")});
+    tree.sameFolderAs[QStringLiteral("c:\\r\\a\\mount")] = QStringLiteral("c:\\r");
+    FakeFileList files(tree);
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(dir, files, out);
+    walk.ListTreeNames(dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()), lines(section("a", {" 1. A.Txt"}) + section("r", {" 1. R.Txt"})));
+    QCOMPARE(dir.Path(), QStringLiteral("c:\\r"));
+}
+
+void TestTreeListings::abandonedWalkStops()
+{
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\r"), {QStringLiteral("r.txt")});
+    tree.add(QStringLiteral("c:\\r\\a"), {QStringLiteral("a.txt")});
+    tree.add(QStringLiteral("c:\\r\\b"), {QStringLiteral("b.txt")});
+    FakeFileList files(tree);
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    int yields = 0;
+    TreeWalk walk(dir, files, out, {[&] { return ++yields < 3; }, {}});
+    walk.ListTreeNames(dir.Path(), QString());
+    QVERIFY(out.close());
+    QVERIFY(walk.abandoned());
+    QCOMPARE(TestUtil::readAll(output()), lines(section("b", {" 1. B.Txt"})));
+}
+
+void TestTreeListings::realTreeRestoresStart()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("x/y/deep.txt"))));
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("x/mid.txt"))));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty/also empty")));
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    const QString start = lists.dir.Path();
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(lists.dir, lists.files, out);
+    walk.ListTreePaths(start, QString());
+    QVERIFY(out.close());
+    QCOMPARE(lists.dir.Path(), start);
+    QCOMPARE(lists.files.Path(), start);
+    const QString y = native(dir.filePath(QStringLiteral("x/y")));
+    const QString x = native(dir.filePath(QStringLiteral("x")));
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(section(y, {" 1. " + Listing::ProperCase(y + "/deep.txt")})
+                   + section(x, {" 1. " + Listing::ProperCase(x + "/mid.txt")})));
+}
+
+void TestTreeListings::linkLoopEnds()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("a/b/file.txt"))));
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("a/top.txt"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("a/b/back"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a/b")), dir.filePath(QStringLiteral("a/sideways"))));
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.filePath(QStringLiteral("a"))));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(lists.dir, lists.files, out);
+    walk.ListTreeNames(lists.dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(section("b", {" 1. File.Txt"}) + section("a", {" 1. Top.Txt"})));
+}
+
+void TestTreeListings::folderRemovedWhileYielding()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    for (const char *name : {"1/one.txt", "2/two.txt", "3/three.txt", "root.txt"})
+        QVERIFY(TestUtil::writeFile(dir.filePath(QString::fromUtf8(name))));
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    int yields = 0;
+    // Subfolders are walked last first: "1" goes while the walk is in "3".
+    TreeWalk walk(lists.dir, lists.files, out, {[&] {
+        if (++yields == 2)
+            QDir(dir.filePath(QStringLiteral("1"))).removeRecursively();
+        return true;
+    }, {}});
+    walk.ListTreeNames(lists.dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(section("3", {" 1. Three.Txt"}) + section("2", {" 1. Two.Txt"})
+                   + section(QFileInfo(dir.path()).fileName(), {" 1. Root.Txt"})));
+    QCOMPARE(lists.dir.Path(), native(dir.path()));
+}
+
+void TestTreeListings::thousandFoldersDeep()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QString path = dir.path();
+    for (int level = 0; level < 1000; ++level)
+        path += QStringLiteral("/d");
+    QVERIFY(QDir().mkpath(path));
+    QVERIFY(TestUtil::writeFile(path + QStringLiteral("/bottom.txt")));
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("top.txt"))));
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(lists.dir, lists.files, out);
+    walk.ListTreeNames(lists.dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(section("d", {" 1. Bottom.Txt"}) + section(QFileInfo(dir.path()).fileName(), {" 1. Top.Txt"})));
+    QCOMPARE(lists.dir.Path(), native(dir.path()));
+}
+
+void TestTreeListings::fortyThousandFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    constexpr int Count = 40000;
+    QDir(dir.path()).mkdir(QStringLiteral("big"));
+    for (int i = 1; i <= Count; ++i)
+        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("big/f%1").arg(i))));
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(lists.dir, lists.files, out);
+    walk.ListTreeNames(lists.dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(walk.entriesListed(), Count);
+    const QList<QByteArray> written = TestUtil::readAll(output()).split('\n');
+    QCOMPARE(written.size(), Count + 4 + 1);
+    QCOMPARE(written.at(2 + 32767), QByteArray(" 32768. F32768\r"));
+    QCOMPARE(written.at(1 + Count), QByteArray(" 40000. F40000\r"));
+}
+
+void TestTreeListings::readsStayLinearInFanOut()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    constexpr int Folders = 300;
+    for (int i = 0; i < Folders; ++i)
+        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("s%1/inner/f.txt").arg(i))));
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    const qint64 before = lists.cache.diskReads();
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    {
+        FolderCache::Hold hold(lists.cache);
+        TreeWalk walk(lists.dir, lists.files, out);
+        walk.ListTreePaths(lists.dir.Path(), QString());
+        QCOMPARE(walk.entriesListed(), Folders);
+    }
+    QVERIFY(out.close());
+    // Every folder once, however often the walk comes back to the top one.
+    QCOMPARE(lists.cache.diskReads() - before, 2 * Folders);
+}
+
+void TestTreeListings::writeFailuresAreCounted()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\r"), {QStringLiteral("a"), QStringLiteral("b")});
+    tree.add(QStringLiteral("c:\\r\\s"), {QStringLiteral("c")});
+    FakeFileList files(tree);
+    FakeFolderList dir(tree, files);
+    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
+    ListingFile out;
+    QVERIFY(out.open(QStringLiteral("/dev/full")));
+    TreeWalk walk(dir, files, out);
+    walk.ListTreeNames(dir.Path(), QString());
+    QCOMPARE(walk.entriesListed(), 3);
+    QVERIFY(!out.close());
+    QCOMPARE(out.linesLost(), 3 + 2 * 4);
+    QCOMPARE(dir.Path(), QStringLiteral("c:\\r"));
+}
+
+QTEST_GUILESS_MAIN(TestTreeListings)
+#include "tst_treelistings.moc"
