@@ -5,6 +5,30 @@
 
 #include <QDir>
 
+namespace {
+
+// Absolute, native separators, no empty, "." or ".." parts, no trailing separator but at a root.
+bool isNormalized(const QString &path)
+{
+    const QChar sep = QDir::separator();
+    if (QDir::isRelativePath(path) || path.contains(u'/') != (sep == u'/'))
+        return false;
+    if (sep != u'/' && path.contains(u'/'))
+        return false;
+    if (path.size() > 1 && path.endsWith(sep) && !QDir(path).isRoot())
+        return false;
+    for (qsizetype start = path.indexOf(sep); start >= 0 && start + 1 < path.size();) {
+        const qsizetype end = path.indexOf(sep, start + 1);
+        const QStringView part = QStringView(path).sliced(start + 1, (end < 0 ? path.size() : end) - start - 1);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+} // namespace
+
 FolderListModel::FolderListModel(FolderCache &cache, QObject *parent)
     : QObject(parent), m_cache(cache)
 {
@@ -14,6 +38,9 @@ QString FolderListModel::normalized(const QString &path)
 {
     if (path.isEmpty())
         return {};
+    if (isNormalized(path))
+        return path; // the common case inside a walk: a path this list gave out
+
     return QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
 }
 

@@ -14,6 +14,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(Q_OS_LINUX)
+#include <cstddef>
+#include <sys/syscall.h>
+// The head of a record getdents64 fills in (glibc 2.36 does not declare it); the name follows.
+struct linux_dirent64_head
+{
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+};
+constexpr std::size_t DirentNameOffset = offsetof(linux_dirent64_head, d_type) + 1;
+#endif
 #else
 #include <QDirIterator>
 #include <QFileInfo>
@@ -58,6 +71,51 @@ QString decodeName(const char *name)
 
 } // namespace
 
+namespace {
+
+// Calls entry(name, type) for each entry of the open folder; false, with errno, on a failure.
+// Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls.
+template<typename Entry>
+bool forEachEntry(int fd, Entry entry)
+{
+#if defined(Q_OS_LINUX)
+    alignas(8) char buffer[32 * 1024];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (long at = 0; at < got;) {
+            const auto *d = reinterpret_cast<const linux_dirent64_head *>(buffer + at);
+            entry(buffer + at + DirentNameOffset, d->d_type);
+            at += d->d_reclen;
+        }
+    }
+#else
+    const int own = ::dup(fd);
+    DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
+    if (!dir) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    for (;;) {
+        errno = 0; // readdir tells its end from a failure only through errno
+        const dirent *d = ::readdir(dir);
+        if (!d)
+            break;
+        entry(d->d_name, d->d_type);
+    }
+    const int failure = errno;
+    ::closedir(dir);
+    errno = failure;
+    return failure == 0;
+#endif
+}
+
+} // namespace
+
 bool read(const QString &path, FolderContents &out, QString *error)
 {
     out = {};
@@ -71,24 +129,13 @@ bool read(const QString &path, FolderContents &out, QString *error)
     struct stat self {};
     if (::fstat(fd, &self) == 0)
         out.identity = QByteArray::number(quint64(self.st_dev)) + ':' + QByteArray::number(quint64(self.st_ino));
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    for (;;) {
-        errno = 0; // readdir tells its end from a failure only through errno
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const char *name = entry->d_name;
+
+    const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        bool isLink = entry->d_type == DT_LNK;
-        if (entry->d_type == DT_UNKNOWN) {
+            return;
+        bool isFolder = type == DT_DIR;
+        bool isLink = type == DT_LNK;
+        if (type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 isFolder = S_ISDIR(st.st_mode);
@@ -99,19 +146,18 @@ bool read(const QString &path, FolderContents &out, QString *error)
             struct stat target {};
             isFolder = ::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        const QString decoded = decodeName(name);
         if (isFolder) {
-            out.folders.append(decoded);
+            out.folders.append(decodeName(name));
             out.folderLinks.append(isLink);
         } else {
-            out.files.append(decoded);
+            out.files.append(decodeName(name));
         }
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
+    });
+    const int failure = errno;
+    ::close(fd);
+    if (!complete) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(readError));
+            *error = QString::fromLocal8Bit(std::strerror(failure));
         out = {};
         return false;
     }
