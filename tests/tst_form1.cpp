@@ -1,0 +1,410 @@
+// The window: its controls as laid out, its starting state, the browsing handlers, the mode
+// rules and the access keys. Also writes a screenshot of the window next to the test binary.
+#include "DriveListModel.h"
+#include "FileListModel.h"
+#include "Form1.h"
+#include "FolderListModel.h"
+#include "ListBoxes.h"
+#include "SaveDialog.h"
+#include "TestUtil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QRect twips(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+QStringList shownFiles(const FileListBox *box)
+{
+    return static_cast<QStringListModel *>(box->model())->stringList();
+}
+
+void typePattern(QComboBox *combo, const QString &text)
+{
+    combo->lineEdit()->selectAll();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(combo->lineEdit(), text);
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void window();
+    void layout_data();
+    void layout();
+    void captionsFitTheirPlaces();
+    void startingState();
+    void patterns();
+    void tabOrder();
+    void screenshot();
+
+    void folderChangeMovesFileList();
+    void driveChangeMovesFolderList();
+    void driveThatCannotBeOpenedFallsBack();
+    void typedPatternFilters_data();
+    void typedPatternFilters();
+    void chosenPatternFilters();
+    void optionRules();
+    void folderListOpensOnEnterAndDoubleClick();
+    void vanishedFolderLeavesWindowUsable();
+    void accessKeys_data();
+    void accessKeys();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    AnsweringSaveDialog *m_dialog = nullptr;
+    Form1 *m_form = nullptr;
+    QStringList m_warnings;
+};
+
+void TestForm1::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
+    for (const char *name : {"b.mp3", "a.MP3", "c.wav", "notes.txt", "sub1/inner.mp3", "sub2/x.txt"})
+        QVERIFY(TestUtil::writeFile(m_dir->filePath(QString::fromUtf8(name))));
+    m_dialog = new AnsweringSaveDialog;
+    m_form = new Form1(m_dialog);
+    m_warnings.clear();
+    m_form->setWarningSink([this](const QString &text) { m_warnings.append(text); });
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestForm1::cleanup()
+{
+    delete m_form;
+    delete m_dialog;
+    delete m_dir;
+    m_form = nullptr;
+}
+
+void TestForm1::window()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Varmeno version 1.0"));
+    QCOMPARE(m_form->size(), QSize(392, 344));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!m_form->windowIcon().isNull());
+    QVERIFY(!m_form->controls().Picture1->pixmap().isNull());
+    QCOMPARE(m_form->controls().Picture1->pixmap().deviceIndependentSize().toSize(), QSize(60, 328));
+}
+
+void TestForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Frame2") << "Frame2" << twips(1170, 3855, 4620, 1185) << "Form1" << "";
+    QTest::newRow("Option1") << "Option1" << twips(150, 210, 1320, 255) << "Frame2" << "&Filename Only";
+    QTest::newRow("Option2") << "Option2" << twips(150, 510, 1980, 255) << "Frame2" << "File name with full &Path";
+    QTest::newRow("Command1") << "Command1" << twips(3345, 255, 1125, 360) << "Frame2" << "Make &List";
+    QTest::newRow("Command2") << "Command2" << twips(3345, 660, 1125, 360) << "Frame2" << "E&xit";
+    QTest::newRow("Option3") << "Option3" << twips(150, 795, 1695, 255) << "Frame2" << "F&older name  Only";
+    QTest::newRow("Picture1") << "Picture1" << twips(90, 120, 960, 4920) << "Form1" << "";
+    QTest::newRow("Frame1") << "Frame1" << twips(1170, 30, 4620, 3810) << "Form1" << "";
+    QTest::newRow("Check1") << "Check1" << twips(180, 3330, 1935, 345) << "Frame1" << "&Include all sub folders ";
+    QTest::newRow("Combo1") << "Combo1" << twips(3405, 3330, 1050, 315) << "Frame1" << "";
+    QTest::newRow("File1") << "File1" << twips(2220, 240, 2235, 3015) << "Frame1" << "";
+    QTest::newRow("Dir1") << "Dir1" << twips(180, 675, 1935, 2565) << "Frame1" << "";
+    QTest::newRow("Drive1") << "Drive1" << twips(180, 255, 1950, 315) << "Frame1" << "";
+}
+
+void TestForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+    const Form1::Controls &ui = m_form->controls();
+    const QMap<QString, QWidget *> byName{
+        {"Frame1", ui.Frame1},     {"Frame2", ui.Frame2},     {"Picture1", ui.Picture1}, {"Drive1", ui.Drive1},
+        {"Dir1", ui.Dir1},         {"File1", ui.File1},       {"Combo1", ui.Combo1},     {"Check1", ui.Check1},
+        {"Option1", ui.Option1},   {"Option2", ui.Option2},   {"Option3", ui.Option3},   {"Command1", ui.Command1},
+        {"Command2", ui.Command2}};
+    QWidget *widget = byName.value(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+    QWidget *container = parent == u"Form1" ? static_cast<QWidget *>(m_form) : byName.value(parent);
+    QCOMPARE(widget->parentWidget(), container);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        QCOMPARE(button->text(), text);
+    if (auto *frame = qobject_cast<QGroupBox *>(widget))
+        QVERIFY(frame->title().isEmpty());
+}
+
+void TestForm1::captionsFitTheirPlaces()
+{
+    const Form1::Controls &ui = m_form->controls();
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{ui.Option1, ui.Option2, ui.Option3, ui.Check1}) {
+        QVERIFY2(button->sizeHint().width() <= button->width(),
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(button->text()).arg(button->sizeHint().width()).arg(button->width())));
+        QCOMPARE(button->font().family(), ui.Option1->font().family());
+    }
+    for (QPushButton *button : {ui.Command1, ui.Command2}) {
+        const int text = button->fontMetrics().horizontalAdvance(button->text().remove(u'&'));
+        QVERIFY2(text < button->width() - 8, qPrintable(button->text()));
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+    QVERIFY(ui.Label1->geometry().right() < ui.Combo1->x());
+    QCOMPARE(ui.Label1->pos(), twips(2220, 3390, 645, 195).topLeft());
+    QCOMPARE(ui.Label1->text(), QStringLiteral("File Type"));
+    QVERIFY(ui.Label1->width() >= ui.Label1->sizeHint().width());
+    QCOMPARE(ui.Label2->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+    QVERIFY(ui.Label2->font().fixedPitch() || QFontInfo(ui.Label2->font()).fixedPitch());
+}
+
+void TestForm1::startingState()
+{
+    const Form1::Controls &ui = m_form->controls();
+    QVERIFY(ui.Option1->isChecked());
+    QVERIFY(!ui.Option2->isChecked());
+    QVERIFY(!ui.Option3->isChecked());
+    QVERIFY(!ui.Check1->isChecked());
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.Check1, ui.File1, ui.Combo1, ui.Command1, ui.Command2})
+        QVERIFY(w->isEnabled());
+    QVERIFY(ui.Label2->text().isEmpty());
+    QCOMPARE(ui.Combo1->currentText(), QStringLiteral(" *.*"));
+    QCOMPARE(m_form->fileList().Pattern(), QStringLiteral("*.*"));
+    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(QDir::currentPath()));
+    QCOMPARE(m_form->fileList().Path(), m_form->folderList().Path());
+    QVERIFY(m_form->outputFile().isEmpty());
+}
+
+void TestForm1::patterns()
+{
+    const QStringList expected{" *.*",   " *.mp3", " *.mpg", " *.avi", " *.jpg", " *.bmp",
+                               " *.gif", " *.ico", " *.dat", " *.wav", " *.txt", " *.ram",
+                               " *.swf", " *.doc", " *.rtf", " *.xls", " *.ppt", " *.wma"};
+    QComboBox *combo = m_form->controls().Combo1;
+    QCOMPARE(combo->count(), expected.size());
+    for (int i = 0; i < combo->count(); ++i)
+        QCOMPARE(combo->itemText(i), expected[i]);
+    QVERIFY(combo->isEditable());
+    QCOMPARE(combo->currentIndex(), 0);
+}
+
+void TestForm1::tabOrder()
+{
+    const Form1::Controls &ui = m_form->controls();
+    const QList<QWidget *> expected{ui.Option1, ui.Option2, ui.Command1, ui.Command2, ui.Option3,
+                                    ui.Check1,  ui.Combo1,  ui.File1,    ui.Dir1,     ui.Drive1};
+    // The controls stand in the focus chain in this order (Tab itself enters the options at
+    // the selected one, as option groups do).
+    QList<QWidget *> chain;
+    QWidget *w = m_form;
+    do {
+        if (expected.contains(w))
+            chain.append(w);
+        w = w->nextInFocusChain();
+    } while (w != m_form);
+    while (chain.first() != ui.Option1)
+        chain.append(chain.takeFirst());
+    QCOMPARE(chain, expected);
+    QCOMPARE(ui.Label2->focusPolicy(), Qt::NoFocus);
+}
+
+
+void TestForm1::screenshot()
+{
+    m_form->folderList().SetPath(m_dir->path());
+    m_form->controls().Dir1->sync();
+    m_form->controls().File1->sync();
+    const QString path = QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(QStringLiteral("Form1.png"));
+    QVERIFY(m_form->grab().save(path));
+}
+
+void TestForm1::folderChangeMovesFileList()
+{
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    QCOMPARE(m_form->fileList().Path(), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(m_form->fileList().names(), (QStringList{"a.MP3", "b.mp3", "c.wav", "notes.txt"}));
+    QTRY_COMPARE(shownFiles(m_form->controls().File1), (QStringList{"a.MP3", "b.mp3", "c.wav", "notes.txt"}));
+    // The folder list shows the ancestors, the open folder, then its subfolders.
+    DirListBox *dir = m_form->controls().Dir1;
+    QTRY_COMPARE(dir->rowPath(dir->openRow()), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(dir->rowPath(0), QStringLiteral("/"));
+    QCOMPARE(dir->rowPath(dir->openRow() + 1), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("sub1"))));
+    QCOMPARE(dir->model()->rowCount(), dir->openRow() + 3);
+}
+
+void TestForm1::driveChangeMovesFolderList()
+{
+    // Any mounted volume will do as the other drive: the scratch folder stands in for one.
+    const QString volume = QDir::toNativeSeparators(m_dir->path());
+    m_form->driveList().SetDrive(volume);
+    QCOMPARE(m_form->folderList().Path(), volume);
+    QCOMPARE(m_form->fileList().Path(), volume);
+    QCOMPARE(m_form->controls().Drive1->currentText(), volume);
+    m_form->driveList().SetDrive(QStringLiteral("/"));
+    QCOMPARE(m_form->folderList().Path(), QStringLiteral("/"));
+    QCOMPARE(m_form->fileList().Path(), QStringLiteral("/"));
+    QCOMPARE(m_form->controls().Drive1->currentText(), QStringLiteral("/"));
+}
+
+void TestForm1::driveThatCannotBeOpenedFallsBack()
+{
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    m_form->driveList().SetDrive(m_dir->filePath(QStringLiteral("no medium")));
+    QCOMPARE(m_form->driveList().Drive(), DriveListModel::fallbackDrive());
+    QCOMPARE(m_form->folderList().Path(), DriveListModel::fallbackDrive());
+    QCOMPARE(m_form->controls().Drive1->currentText(), DriveListModel::fallbackDrive());
+}
+
+void TestForm1::typedPatternFilters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("spaces around") << " *.mp3 " << QStringList{"a.MP3", "b.mp3"};
+    QTest::newRow("two parts") << "*.wav;*.txt" << QStringList{"c.wav", "notes.txt"};
+    QTest::newRow("nothing matches") << "*.zip" << QStringList{};
+    QTest::newRow("empty") << "" << QStringList{"a.MP3", "b.mp3", "c.wav", "notes.txt"};
+}
+
+void TestForm1::typedPatternFilters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    typePattern(m_form->controls().Combo1, typed);
+    QCOMPARE(m_form->fileList().names(), expected);
+    QTRY_COMPARE(shownFiles(m_form->controls().File1), expected);
+}
+
+void TestForm1::chosenPatternFilters()
+{
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    QComboBox *combo = m_form->controls().Combo1;
+    combo->setCurrentIndex(1);
+    emit combo->textActivated(combo->currentText());
+    QCOMPARE(m_form->fileList().Pattern(), QStringLiteral("*.mp3"));
+    QCOMPARE(m_form->fileList().names(), (QStringList{"a.MP3", "b.mp3"}));
+}
+
+void TestForm1::optionRules()
+{
+    const Form1::Controls &ui = m_form->controls();
+    ui.Check1->click();
+    QVERIFY(ui.Check1->isChecked());
+    ui.Option3->click();
+    QVERIFY(!ui.Check1->isChecked());
+    QVERIFY(!ui.Check1->isEnabled());
+    QVERIFY(!ui.File1->isEnabled());
+    QVERIFY(!ui.Combo1->isEnabled());
+    for (QRadioButton *option : {ui.Option1, ui.Option2}) {
+        ui.Option3->click();
+        option->click();
+        QVERIFY(option->isChecked());
+        QVERIFY(ui.Check1->isEnabled());
+        QVERIFY(ui.File1->isEnabled());
+        QVERIFY(ui.Combo1->isEnabled());
+        QVERIFY(!ui.Check1->isChecked());
+    }
+}
+
+void TestForm1::folderListOpensOnEnterAndDoubleClick()
+{
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    DirListBox *dir = m_form->controls().Dir1;
+    dir->sync();
+    dir->setCurrentIndex(dir->model()->index(dir->openRow() + 2, 0)); // sub2
+    QTest::keyClick(dir, Qt::Key_Return);
+    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("sub2"))));
+    QCOMPARE(m_form->fileList().names(), QStringList{"x.txt"});
+
+    dir->sync();
+    dir->doItemsLayout();
+    const QModelIndex parent = dir->model()->index(dir->openRow() - 1, 0);
+    const QPoint centre = dir->visualRect(parent).center();
+    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, centre); // the first click of a double-click
+    QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(m_dir->path()));
+}
+
+void TestForm1::vanishedFolderLeavesWindowUsable()
+{
+    const QString gone = m_dir->filePath(QStringLiteral("sub1"));
+    QVERIFY(m_form->folderList().SetPath(gone));
+    QVERIFY(QDir(gone).removeRecursively());
+    typePattern(m_form->controls().Combo1, QStringLiteral("*.mp3"));
+    QCOMPARE(m_form->fileList().ListCount(), 0);
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    QCOMPARE(m_form->fileList().names(), (QStringList{"a.MP3", "b.mp3"}));
+
+    DirListBox *dir = m_form->controls().Dir1;
+    dir->sync();
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("sub2"))).removeRecursively());
+    dir->setCurrentIndex(dir->model()->index(dir->openRow() + 1, 0)); // sub2, gone meanwhile
+    QTest::keyClick(dir, Qt::Key_Return);
+    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY(m_warnings.first().contains(QStringLiteral("sub2")));
+}
+
+void TestForm1::accessKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << "Option3";
+    QTest::newRow("Alt+P") << int(Qt::Key_P) << "Option2";
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << "Option1";
+    QTest::newRow("Alt+I") << int(Qt::Key_I) << "Check1";
+    QTest::newRow("Alt+L") << int(Qt::Key_L) << "Command1";
+    QTest::newRow("Alt+X") << int(Qt::Key_X) << "Command2";
+}
+
+void TestForm1::accessKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, effect);
+    const Form1::Controls &ui = m_form->controls();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    if (effect == u"Option1")
+        ui.Option3->click();
+    QTest::keyClick(m_form, Qt::Key(key), Qt::AltModifier);
+
+    if (effect == u"Option3") {
+        QTRY_VERIFY(ui.Option3->isChecked());
+        QVERIFY(!ui.Combo1->isEnabled());
+    } else if (effect == u"Option2") {
+        QTRY_VERIFY(ui.Option2->isChecked());
+    } else if (effect == u"Option1") {
+        QTRY_VERIFY(ui.Option1->isChecked());
+        QVERIFY(ui.Combo1->isEnabled());
+    } else if (effect == u"Check1") {
+        QTRY_VERIFY(ui.Check1->isChecked());
+    } else if (effect == u"Command1") {
+        QTRY_COMPARE(m_dialog->shown, 1);
+    } else {
+        QTRY_VERIFY(!m_form->isVisible());
+    }
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
