@@ -140,6 +140,7 @@ DirListBox::DirListBox(FolderListModel *model, QWidget *parent)
     useWhiteList(this);
     setModel(m_rows);
     setItemDelegate(new IndentDelegate(this));
+    setIconSize(QSize(16, 16));
     setEditTriggers(NoEditTriggers);
     setUniformItemSizes(true);
     m_update.setSingleShot(true);
