@@ -162,7 +162,8 @@ void TestListingText::lineShapes()
 void TestListingText::appendKeepsEarlierBytes()
 {
     const QString path = m_dir.filePath(QStringLiteral("existing.txt"));
-    const QByteArray before("old text without a final newline\r\n\x01\xff tail", 43);
+    const char raw[] = "old text without a final newline\r\n\x01\xff tail";
+    const QByteArray before(raw, sizeof raw - 1);
     QVERIFY(TestUtil::writeFile(path, before));
     ListingFile out;
     QVERIFY(out.open(path));
