@@ -62,8 +62,9 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/varmeno/varmeno-32.png")));
     setFixedSize(5880 / TwipsPerPixel, 5160 / TwipsPerPixel);
 
-    // The lists start on the process's current folder.
-    m_folders->SetPath(QDir::currentPath());
+    // The lists start on the process's current folder, or the root when that has gone.
+    if (!m_folders->SetPath(QDir::currentPath()))
+        m_folders->SetPath(DriveListModel::fallbackDrive());
     m_files->SetPath(m_folders->Path());
     m_drives->showFolder(m_folders->Path());
 
