@@ -29,6 +29,34 @@ struct RealLists
     }
 };
 
+struct FakeWalk
+{
+    QByteArray written;
+    QString endPath; // where the folder list stands afterwards
+    qint64 entries = 0;
+    bool abandoned = false;
+    bool closed = false;
+    qint64 lost = 0;
+};
+
+// Walks a fake tree from `start` into `target`, as a command would, and tells what came of it.
+FakeWalk walkFake(const FakeTree &tree, const QString &start, bool paths, const QString &target,
+                  const QString &pattern = {}, TreeWalk::Hooks hooks = {})
+{
+    FakeFileList files(tree);
+    files.SetPattern(pattern);
+    FakeFolderList dir(tree, files);
+    ListingFile out;
+    if (!dir.SetPath(start) || !out.open(target))
+        return {};
+    TreeWalk walk(dir, files, out, std::move(hooks));
+    paths ? walk.ListTreePaths(dir.Path(), QString()) : walk.ListTreeNames(dir.Path(), QString());
+    const bool closed = out.close();
+    // A device such as /dev/full has nothing to read back.
+    const QByteArray written = QFileInfo(target).isFile() ? TestUtil::readAll(target) : QByteArray();
+    return {written, dir.Path(), walk.entriesListed(), walk.abandoned(), closed, out.linesLost()};
+}
+
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -93,23 +121,13 @@ void TestTreeListings::postOrder()
     tree.add(QStringLiteral("c:\\t\\a"), {QStringLiteral("a.txt"), QStringLiteral("two.txt")});
     tree.add(QStringLiteral("c:\\t\\a\\a1"), {QStringLiteral("a1.txt")});
     tree.add(QStringLiteral("c:\\t\\b"), {QStringLiteral("b.txt")});
-    FakeFileList files(tree);
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\t")));
-
-    ListingFile out;
-    QVERIFY(out.open(output()));
     int yields = 0;
-    TreeWalk walk(dir, files, out, {[&] { ++yields; return true; }, {}});
-    if (paths)
-        walk.ListTreePaths(dir.Path(), QString());
-    else
-        walk.ListTreeNames(dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()), lines(expected));
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\t"), paths, output(), {},
+                                   {[&] { ++yields; return true; }, {}});
+    QCOMPARE(walk.written, lines(expected));
     QCOMPARE(yields, 4); // once per folder
-    QCOMPARE(dir.Path(), QStringLiteral("c:\\t"));
-    QCOMPARE(walk.entriesListed(), 5);
+    QCOMPARE(walk.endPath, QStringLiteral("c:\\t"));
+    QCOMPARE(walk.entries, 5);
 }
 
 void TestTreeListings::countsAcrossSections()
@@ -118,19 +136,11 @@ void TestTreeListings::countsAcrossSections()
     tree.add(QStringLiteral("c:\\r"), {QStringLiteral("1.mp3"), QStringLiteral("2.mp3"), QStringLiteral("x.txt")});
     tree.add(QStringLiteral("c:\\r\\empty"), {QStringLiteral("y.txt")});
     tree.add(QStringLiteral("c:\\r\\three"), {QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
-    FakeFileList files(tree);
-    files.SetPattern(QStringLiteral("*.mp3"));
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
-
-    ListingFile out;
-    QVERIFY(out.open(output()));
     QList<qint64> counts;
-    TreeWalk walk(dir, files, out, {{}, [&](qint64 n) { counts.append(n); }});
-    walk.ListTreeNames(dir.Path(), QString());
-    QVERIFY(out.close());
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\r"), false, output(), QStringLiteral("*.mp3"),
+                                   {{}, [&](qint64 n) { counts.append(n); }});
     QCOMPARE(counts, (QList<qint64>{1, 2, 3, 4, 5}));
-    QCOMPARE(TestUtil::readAll(output()),
+    QCOMPARE(walk.written,
              lines(section("three", {" 1. A.Mp3", " 2. B.Mp3", " 3. C.Mp3"}) + section("r", {" 1. 1.Mp3", " 2. 2.Mp3"})));
 }
 
@@ -138,17 +148,9 @@ void TestTreeListings::nothingMatchingWritesNothing()
 {
     FakeTree tree;
     tree.add(QStringLiteral("c:\\only"), {QStringLiteral("a.txt")});
-    FakeFileList files(tree);
-    files.SetPattern(QStringLiteral("*.mp3"));
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\only")));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(dir, files, out);
-    walk.ListTreePaths(dir.Path(), QString());
-    QVERIFY(out.close());
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\only"), true, output(), QStringLiteral("*.mp3"));
     QVERIFY(QFileInfo::exists(output()));
-    QCOMPARE(QFileInfo(output()).size(), 0);
+    QVERIFY(walk.written.isEmpty());
 }
 
 void TestTreeListings::driveRootStart_data()
@@ -165,15 +167,7 @@ void TestTreeListings::driveRootStart()
     QFETCH(QStringList, expected);
     FakeTree tree;
     tree.add(QStringLiteral("c:\\"), {QStringLiteral("autoexec.bat")});
-    FakeFileList files(tree);
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\")));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(dir, files, out);
-    paths ? walk.ListTreePaths(dir.Path(), QString()) : walk.ListTreeNames(dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()), lines(expected));
+    QCOMPARE(walkFake(tree, QStringLiteral("c:\\"), paths, output()).written, lines(expected));
 }
 
 void TestTreeListings::refusedFolderIsSkipped()
@@ -184,16 +178,9 @@ void TestTreeListings::refusedFolderIsSkipped()
     tree.add(QStringLiteral("c:\\r\\locked\\inner"), {QStringLiteral("deep.txt")});
     tree.add(QStringLiteral("c:\\r\\open"), {QStringLiteral("o.txt")});
     tree.refused.insert(QStringLiteral("c:\\r\\locked"));
-    FakeFileList files(tree);
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(dir, files, out);
-    walk.ListTreeNames(dir.Path(), QString());
-    QVERIFY(out.close());
     // The refused folder is neither listed nor taken for the folder the walk is in.
-    QCOMPARE(TestUtil::readAll(output()), lines(section("open", {" 1. O.Txt"}) + section("r", {" 1. R.Txt"})));
+    QCOMPARE(walkFake(tree, QStringLiteral("c:\\r"), false, output()).written,
+             lines(section("open", {" 1. O.Txt"}) + section("r", {" 1. R.Txt"})));
 }
 
 void TestTreeListings::wayBackToAnAncestorIsNotTaken()
@@ -203,16 +190,9 @@ void TestTreeListings::wayBackToAnAncestorIsNotTaken()
     tree.add(QStringLiteral("c:\\r\\a"), {QStringLiteral("a.txt")});
     tree.add(QStringLiteral("c:\\r\\a\\mount"), {QStringLiteral("r.txt")});
     tree.sameFolderAs[QStringLiteral("c:\\r\\a\\mount")] = QStringLiteral("c:\\r");
-    FakeFileList files(tree);
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(dir, files, out);
-    walk.ListTreeNames(dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()), lines(section("a", {" 1. A.Txt"}) + section("r", {" 1. R.Txt"})));
-    QCOMPARE(dir.Path(), QStringLiteral("c:\\r"));
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\r"), false, output());
+    QCOMPARE(walk.written, lines(section("a", {" 1. A.Txt"}) + section("r", {" 1. R.Txt"})));
+    QCOMPARE(walk.endPath, QStringLiteral("c:\\r"));
 }
 
 void TestTreeListings::abandonedWalkStops()
@@ -221,17 +201,11 @@ void TestTreeListings::abandonedWalkStops()
     tree.add(QStringLiteral("c:\\r"), {QStringLiteral("r.txt")});
     tree.add(QStringLiteral("c:\\r\\a"), {QStringLiteral("a.txt")});
     tree.add(QStringLiteral("c:\\r\\b"), {QStringLiteral("b.txt")});
-    FakeFileList files(tree);
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
-    ListingFile out;
-    QVERIFY(out.open(output()));
     int yields = 0;
-    TreeWalk walk(dir, files, out, {[&] { return ++yields < 3; }, {}});
-    walk.ListTreeNames(dir.Path(), QString());
-    QVERIFY(out.close());
-    QVERIFY(walk.abandoned());
-    QCOMPARE(TestUtil::readAll(output()), lines(section("b", {" 1. B.Txt"})));
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\r"), false, output(), {},
+                                   {[&] { return ++yields < 3; }, {}});
+    QVERIFY(walk.abandoned);
+    QCOMPARE(walk.written, lines(section("b", {" 1. B.Txt"})));
 }
 
 void TestTreeListings::realTreeRestoresStart()
@@ -376,17 +350,11 @@ void TestTreeListings::writeFailuresAreCounted()
     FakeTree tree;
     tree.add(QStringLiteral("c:\\r"), {QStringLiteral("a"), QStringLiteral("b")});
     tree.add(QStringLiteral("c:\\r\\s"), {QStringLiteral("c")});
-    FakeFileList files(tree);
-    FakeFolderList dir(tree, files);
-    QVERIFY(dir.SetPath(QStringLiteral("c:\\r")));
-    ListingFile out;
-    QVERIFY(out.open(QStringLiteral("/dev/full")));
-    TreeWalk walk(dir, files, out);
-    walk.ListTreeNames(dir.Path(), QString());
-    QCOMPARE(walk.entriesListed(), 3);
-    QVERIFY(!out.close());
-    QCOMPARE(out.linesLost(), 3 + 2 * 4);
-    QCOMPARE(dir.Path(), QStringLiteral("c:\\r"));
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\r"), false, QStringLiteral("/dev/full"));
+    QCOMPARE(walk.entries, 3);
+    QVERIFY(!walk.closed);
+    QCOMPARE(walk.lost, 3 + 2 * 4);
+    QCOMPARE(walk.endPath, QStringLiteral("c:\\r"));
 }
 
 QTEST_GUILESS_MAIN(TestTreeListings)

@@ -108,10 +108,20 @@ private:
 
 namespace {
 
-void startOnce(QTimer &timer)
+// A list view that shows a model's names and catches up with it at most once a frame.
+template<typename Box, typename Model>
+void followAtScreenRate(Box *box, QTimer &update, Model *model)
 {
-    if (!timer.isActive())
-        timer.start();
+    useWhiteList(box);
+    box->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    box->setUniformItemSizes(true);
+    update.setSingleShot(true);
+    update.setInterval(FrameInterval);
+    QObject::connect(&update, &QTimer::timeout, box, &Box::sync);
+    QObject::connect(model, &Model::changed, box, [&update] {
+        if (!update.isActive())
+            update.start();
+    });
 }
 
 } // namespace
@@ -137,16 +147,10 @@ void DriveListBox::sync()
 DirListBox::DirListBox(FolderListModel *model, QWidget *parent)
     : QListView(parent), m_model(model), m_rows(new DirRows(this))
 {
-    useWhiteList(this);
     setModel(m_rows);
     setItemDelegate(new IndentDelegate(this));
     setIconSize(QSize(16, 16));
-    setEditTriggers(NoEditTriggers);
-    setUniformItemSizes(true);
-    m_update.setSingleShot(true);
-    m_update.setInterval(FrameInterval);
-    connect(&m_update, &QTimer::timeout, this, &DirListBox::sync);
-    connect(m_model, &FolderListModel::changed, this, [this] { startOnce(m_update); });
+    followAtScreenRate(this, m_update, m_model);
     connect(this, &QListView::doubleClicked, this, &DirListBox::open);
     sync();
 }
@@ -185,14 +189,8 @@ void DirListBox::open(const QModelIndex &index)
 FileListBox::FileListBox(FileListModel *model, QWidget *parent)
     : QListView(parent), m_model(model), m_rows(new QStringListModel(this))
 {
-    useWhiteList(this);
     setModel(m_rows);
-    setEditTriggers(NoEditTriggers);
-    setUniformItemSizes(true);
-    m_update.setSingleShot(true);
-    m_update.setInterval(FrameInterval);
-    connect(&m_update, &QTimer::timeout, this, &FileListBox::sync);
-    connect(m_model, &FileListModel::changed, this, [this] { startOnce(m_update); });
+    followAtScreenRate(this, m_update, m_model);
     sync();
 }
 
