@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,7 +27,10 @@ QRect twips(int left, int top, int width, int height)
 
 QStringList shownFiles(const FileListBox *box)
 {
-    return static_cast<QStringListModel *>(box->model())->stringList();
+    QStringList rows;
+    for (int row = 0; row < box->model()->rowCount(); ++row)
+        rows.append(box->model()->index(row, 0).data().toString());
+    return rows;
 }
 
 void typePattern(QComboBox *combo, const QString &text)

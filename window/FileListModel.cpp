@@ -42,17 +42,21 @@ bool FileListModel::load(bool fresh)
 
 void FileListModel::filter()
 {
-    if (!m_contents) {
-        m_names.clear();
+    m_shown = {m_contents, {}, m_pattern.matchesEverything()};
+    if (!m_contents || m_shown.all)
         return;
+    const NameList &files = m_contents->files;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (m_pattern.matches(files.at(i)))
+            m_shown.matches.append(quint32(i));
     }
-    if (m_pattern.matchesEverything()) {
-        m_names = m_contents->files; // shared, not copied
-        return;
-    }
-    m_names.clear();
-    for (const QString &name : m_contents->files) {
-        if (m_pattern.matches(name))
-            m_names.append(name);
-    }
+}
+
+QStringList FileListModel::names() const
+{
+    QStringList names;
+    names.reserve(m_shown.count());
+    for (qsizetype i = 0; i < m_shown.count(); ++i)
+        names.append(m_shown.name(i));
+    return names;
 }

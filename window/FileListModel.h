@@ -18,11 +18,21 @@ public:
     bool SetPath(const QString &path) override;
     QString Pattern() const override { return m_pattern.text(); }
     void SetPattern(const QString &pattern) override;
-    qsizetype ListCount() const override { return m_names.size(); }
-    QString List(qsizetype i) const override { return m_names.at(i); }
+    qsizetype ListCount() const override { return m_shown.count(); }
+    QString List(qsizetype i) const override { return m_shown.name(i); }
     bool Refresh() override;
 
-    QStringList names() const { return m_names; }
+    // The matching files of one reading of a folder; cheap to copy and to keep.
+    struct Shown
+    {
+        FolderCache::Contents contents;
+        QList<quint32> matches; // positions in contents->files, unless every file matches
+        bool all = true;
+        qsizetype count() const { return !contents ? 0 : all ? contents->files.size() : matches.size(); }
+        QString name(qsizetype i) const { return contents->files.at(all ? i : matches.at(i)); }
+    };
+    Shown shown() const { return m_shown; }
+    QStringList names() const;
     QString errorString() const { return m_error; }
 
 signals:
@@ -37,5 +47,5 @@ private:
     FilePattern m_pattern;
     QString m_path;
     QString m_error;
-    QStringList m_names;
+    Shown m_shown;
 };

@@ -86,8 +86,3 @@ QByteArray FolderListModel::Identity() const
 {
     return m_contents && !m_contents->identity.isEmpty() ? m_contents->identity : m_path.toUtf8();
 }
-
-QStringList FolderListModel::subfolderNames() const
-{
-    return m_contents ? m_contents->folders : QStringList();
-}

@@ -23,7 +23,8 @@ public:
 
     // Re-reads the open folder.
     bool Refresh();
-    QStringList subfolderNames() const;
+    // What the list shows now, for a view to keep while the list moves on.
+    FolderCache::Contents contents() const { return m_contents; }
     // Full path in the list's own form: native separators, no trailing one but at a root.
     static QString normalized(const QString &path);
 

@@ -3,9 +3,7 @@
 // unknown or a link; elsewhere QDirIterator.
 #include "FolderReader.h"
 
-#include "NaturalOrder.h"
 
-#include <QFile>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -39,37 +37,17 @@ namespace {
 void sortContents(FolderContents &out)
 {
     // Folder names and their link flags move together.
-    QStringList folders;
-    QList<bool> links;
-    folders.reserve(out.folders.size());
-    links.reserve(out.folders.size());
-    for (qsizetype i : NaturalOrder::order(out.folders)) {
-        folders.append(std::move(out.folders[i]));
-        links.append(out.folderLinks[i]);
-    }
-    out.folders = std::move(folders);
-    out.folderLinks = std::move(links);
-    NaturalOrder::sort(out.files);
+    const QList<bool> links = out.folderLinks;
+    const QList<qsizetype> order = out.folders.sort();
+    for (qsizetype i = 0; i < order.size(); ++i)
+        out.folderLinks[i] = links[order[i]];
+    out.files.sort();
 }
 
 } // namespace
 
 #if defined(Q_OS_UNIX)
 
-namespace {
-
-// Most names are ASCII, which every locale encoding decodes alike, and quickly.
-QString decodeName(const char *name)
-{
-    const std::size_t size = std::strlen(name);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (static_cast<unsigned char>(name[i]) >= 0x80)
-            return QString::fromLocal8Bit(QByteArrayView(name, qsizetype(size)));
-    }
-    return QString::fromLatin1(name, qsizetype(size));
-}
-
-} // namespace
 
 namespace {
 
@@ -119,7 +97,7 @@ bool forEachEntry(int fd, Entry entry)
 bool read(const QString &path, FolderContents &out, QString *error)
 {
     out = {};
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = NameList::encode(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (error)
@@ -147,10 +125,10 @@ bool read(const QString &path, FolderContents &out, QString *error)
             isFolder = ::fstatat(fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
         if (isFolder) {
-            out.folders.append(decodeName(name));
+            out.folders.append(name);
             out.folderLinks.append(isLink);
         } else {
-            out.files.append(decodeName(name));
+            out.files.append(name);
         }
     });
     const int failure = errno;
@@ -182,10 +160,10 @@ bool read(const QString &path, FolderContents &out, QString *error)
         it.next();
         const QFileInfo info = it.fileInfo();
         if (info.isDir()) {
-            out.folders.append(info.fileName());
+            out.folders.append(NameList::encode(info.fileName()));
             out.folderLinks.append(info.isSymLink() || info.isJunction());
         } else {
-            out.files.append(info.fileName());
+            out.files.append(NameList::encode(info.fileName()));
         }
     }
     sortContents(out);

@@ -1,16 +1,17 @@
 // Reads one folder: its subfolders and its files, each in list order, in one pass.
 #pragma once
 
+#include "NameList.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 struct FolderContents
 {
-    QStringList folders;     // names
+    NameList folders;        // in list order
     QList<bool> folderLinks; // folders[i] is reached through a link
-    QStringList files;       // names; every entry that is not a folder, hidden ones included
+    NameList files;          // in list order; every entry that is not a folder, hidden ones included
     QByteArray identity;     // device and inode where the system has them
 };
 

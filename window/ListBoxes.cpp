@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QKeyEvent>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -63,11 +62,11 @@ class DirRows : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void show(const QString &path, const QStringList &children, const QIcon &open, const QIcon &closed)
+    void show(const QString &path, FolderCache::Contents contents, const QIcon &open, const QIcon &closed)
     {
         beginResetModel();
         m_chain = path.isEmpty() ? QStringList() : chainOf(path);
-        m_children = children;
+        m_contents = std::move(contents);
         m_prefix = Listing::PathPrefix(path);
         m_open = open;
         m_closed = closed;
@@ -75,7 +74,7 @@ public:
     }
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_chain.size() + m_children.size());
+        return parent.isValid() ? 0 : int(m_chain.size() + children());
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -84,14 +83,14 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             if (!ancestor)
-                return m_children[row - m_chain.size()];
+                return m_contents->folders.at(row - m_chain.size());
             return row == 0 ? m_chain[0] : Listing::LeafName(m_chain[row]);
         case Qt::DecorationRole:
             return ancestor ? m_open : m_closed;
         case IndentRole:
             return int(ancestor ? row : m_chain.size());
         case PathRole:
-            return ancestor ? m_chain[row] : m_prefix + m_children[row - m_chain.size()];
+            return ancestor ? m_chain[row] : m_prefix + m_contents->folders.at(row - m_chain.size());
         default:
             return {};
         }
@@ -99,11 +98,38 @@ public:
     int openRow() const { return int(m_chain.size()) - 1; }
 
 private:
+    qsizetype children() const { return m_contents ? m_contents->folders.size() : 0; }
+
     QStringList m_chain;
-    QStringList m_children;
+    FolderCache::Contents m_contents;
     QString m_prefix;
     QIcon m_open;
     QIcon m_closed;
+};
+
+// The rows of the file list, over one reading of its folder: names are decoded as they are shown.
+class FileRows : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void show(FileListModel::Shown shown)
+    {
+        beginResetModel();
+        m_shown = std::move(shown);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_shown.count());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(m_shown.name(index.row())) : QVariant();
+    }
+
+private:
+    FileListModel::Shown m_shown;
 };
 
 namespace {
@@ -158,7 +184,7 @@ DirListBox::DirListBox(FolderListModel *model, QWidget *parent)
 void DirListBox::sync()
 {
     m_update.stop();
-    m_rows->show(m_model->Path(), m_model->subfolderNames(), style()->standardIcon(QStyle::SP_DirOpenIcon),
+    m_rows->show(m_model->Path(), m_model->contents(), style()->standardIcon(QStyle::SP_DirOpenIcon),
                  style()->standardIcon(QStyle::SP_DirIcon));
     m_openRow = m_rows->openRow();
     setCurrentIndex(m_rows->index(m_openRow, 0));
@@ -187,7 +213,7 @@ void DirListBox::open(const QModelIndex &index)
 }
 
 FileListBox::FileListBox(FileListModel *model, QWidget *parent)
-    : QListView(parent), m_model(model), m_rows(new QStringListModel(this))
+    : QListView(parent), m_model(model), m_rows(new FileRows(this))
 {
     setModel(m_rows);
     followAtScreenRate(this, m_update, m_model);
@@ -197,5 +223,5 @@ FileListBox::FileListBox(FileListModel *model, QWidget *parent)
 void FileListBox::sync()
 {
     m_update.stop();
-    m_rows->setStringList(m_model->names());
+    m_rows->show(m_model->shown());
 }

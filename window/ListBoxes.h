@@ -10,7 +10,7 @@ class DriveListModel;
 class FileListModel;
 class FolderListModel;
 class DirRows;
-class QStringListModel;
+class FileRows;
 
 class DriveListBox : public QComboBox
 {
@@ -62,6 +62,6 @@ public:
 
 private:
     FileListModel *m_model;
-    QStringListModel *m_rows;
+    FileRows *m_rows;
     QTimer m_update;
 };

@@ -98,23 +98,30 @@ int compare(QStringView a, QStringView b)
 
 QList<qsizetype> order(const QStringList &names)
 {
+    return order(names.size(), [&names](qsizetype i) { return names[i]; });
+}
+
+QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt)
+{
     // All keys in one buffer, their first 16 bytes also held inline: most comparisons of a
     // large folder end there, without an allocation per name or a call to memcmp.
     struct Keyed
     {
         quint64 head[2];
-        std::size_t offset;
-        std::size_t size;
-        qsizetype index;
+        quint32 offset;
+        quint32 size;
+        quint32 index;
     };
     std::vector<char> bytes;
     std::vector<Keyed> keyed;
-    keyed.reserve(names.size());
-    const bool narrow = std::all_of(names.begin(), names.end(), fitsNarrowKeys);
-    for (qsizetype i = 0; i < names.size(); ++i) {
+    keyed.reserve(count);
+    bool narrow = true;
+    for (qsizetype i = 0; i < count && narrow; ++i)
+        narrow = fitsNarrowKeys(nameAt(i));
+    for (qsizetype i = 0; i < count; ++i) {
         const std::size_t offset = bytes.size();
-        appendSortKey(bytes, names[i], narrow);
-        keyed.push_back({{0, 0}, offset, bytes.size() - offset, i});
+        appendSortKey(bytes, nameAt(i), narrow);
+        keyed.push_back({{0, 0}, quint32(offset), quint32(bytes.size() - offset), quint32(i)});
     }
     const char *base = bytes.data();
     for (Keyed &k : keyed) {
@@ -130,17 +137,17 @@ QList<qsizetype> order(const QStringList &names)
             return x.head[0] < y.head[0];
         if (x.head[1] != y.head[1])
             return x.head[1] < y.head[1];
-        const std::size_t common = std::min(x.size, y.size);
+        const quint32 common = std::min(x.size, y.size);
         if (common > 16) {
             if (const int byKey = std::memcmp(base + x.offset + 16, base + y.offset + 16, common - 16))
                 return byKey < 0;
         }
         if (x.size != y.size)
             return x.size < y.size;
-        return names[x.index].compare(names[y.index]) < 0;
+        return nameAt(x.index).compare(nameAt(y.index)) < 0;
     });
     QList<qsizetype> positions;
-    positions.reserve(names.size());
+    positions.reserve(count);
     for (const Keyed &k : keyed)
         positions.append(k.index);
     return positions;

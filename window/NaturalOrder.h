@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 namespace NaturalOrder {
 
 // Negative, zero or positive as a sorts before, with or after b.
@@ -11,6 +13,7 @@ int compare(QStringView a, QStringView b);
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
 // The positions of the names in list order.
 QList<qsizetype> order(const QStringList &names);
+QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt);
 void sort(QStringList &names);
 
 } // namespace NaturalOrder
