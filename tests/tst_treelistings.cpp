@@ -12,6 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using TestUtil::lines;
 using TestUtil::section;
 
@@ -83,6 +89,7 @@ private slots:
     void realTreeRestoresStart();
     void linkLoopEnds();
     void folderRemovedWhileYielding();
+    void undecodableNamesAreSkippedOrReplaced();
     void thousandFoldersDeep();
     void fortyThousandFiles();
     void readsStayLinearInFanOut();
@@ -274,6 +281,37 @@ void TestTreeListings::folderRemovedWhileYielding()
              lines(section("3", {" 1. Three.Txt"}) + section("2", {" 1. Two.Txt"})
                    + section(QFileInfo(dir.path()).fileName(), {" 1. Root.Txt"})));
     QCOMPARE(lists.dir.Path(), native(dir.path()));
+}
+
+void TestTreeListings::undecodableNamesAreSkippedOrReplaced()
+{
+#if defined(Q_OS_UNIX)
+    if (QString::fromLocal8Bit("\xff") != QString(QChar::ReplacementCharacter))
+        QSKIP("needs a UTF-8 locale");
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    // A folder and a file whose names are not valid UTF-8: the list reports them, decoded with
+    // the replacement character, but the folder cannot be opened under that name.
+    const QByteArray root = QFile::encodeName(dir.path());
+    QVERIFY(::mkdir((root + "/bad\xff").constData(), 0755) == 0);
+    QVERIFY(TestUtil::writeFile(QFile::decodeName(root + "/ok/inside.txt")));
+    QVERIFY(::close(::open((root + "/bad\xff/lost.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    QVERIFY(::close(::open((root + "/file\xfe.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    QCOMPARE(lists.dir.ListCount(), 2);
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    TreeWalk walk(lists.dir, lists.files, out);
+    walk.ListTreeNames(lists.dir.Path(), QString());
+    QVERIFY(out.close());
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(section("ok", {" 1. Inside.Txt"})
+                   + section(QFileInfo(dir.path()).fileName(), {" 1. File" + QString(QChar::ReplacementCharacter) + ".Txt"})));
+    QCOMPARE(lists.dir.Path(), native(dir.path()));
+#else
+    QSKIP("POSIX names only");
+#endif
 }
 
 void TestTreeListings::thousandFoldersDeep()
