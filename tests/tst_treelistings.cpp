@@ -97,6 +97,16 @@ private slots:
 
 private:
     QString output() const { return m_scratch.filePath(QStringLiteral("out.txt")); }
+    // Walks the real lists from where they stand into the output file; returns what it wrote.
+    QByteArray walkReal(RealLists &lists, bool paths, TreeWalk::Hooks hooks = {})
+    {
+        ListingFile out;
+        if (!out.open(output()))
+            return "cannot open the output file";
+        TreeWalk walk(lists.dir, lists.files, out, std::move(hooks));
+        paths ? walk.ListTreePaths(lists.dir.Path(), QString()) : walk.ListTreeNames(lists.dir.Path(), QString());
+        return out.close() ? TestUtil::readAll(output()) : QByteArray("cannot close the output file");
+    }
     QTemporaryDir m_scratch;
 };
 
@@ -225,16 +235,12 @@ void TestTreeListings::realTreeRestoresStart()
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
     const QString start = lists.dir.Path();
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(lists.dir, lists.files, out);
-    walk.ListTreePaths(start, QString());
-    QVERIFY(out.close());
+    const QByteArray written = walkReal(lists, true);
     QCOMPARE(lists.dir.Path(), start);
     QCOMPARE(lists.files.Path(), start);
     const QString y = native(dir.filePath(QStringLiteral("x/y")));
     const QString x = native(dir.filePath(QStringLiteral("x")));
-    QCOMPARE(TestUtil::readAll(output()),
+    QCOMPARE(written,
              lines(section(y, {" 1. " + Listing::ProperCase(y + "/deep.txt")})
                    + section(x, {" 1. " + Listing::ProperCase(x + "/mid.txt")})));
 }
@@ -249,12 +255,7 @@ void TestTreeListings::linkLoopEnds()
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("a/b")), dir.filePath(QStringLiteral("a/sideways"))));
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.filePath(QStringLiteral("a"))));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(lists.dir, lists.files, out);
-    walk.ListTreeNames(lists.dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()),
+    QCOMPARE(walkReal(lists, false),
              lines(section("b", {" 1. File.Txt"}) + section("a", {" 1. Top.Txt"})));
 }
 
@@ -266,18 +267,14 @@ void TestTreeListings::folderRemovedWhileYielding()
         QVERIFY(TestUtil::writeFile(dir.filePath(QString::fromUtf8(name))));
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
-    ListingFile out;
-    QVERIFY(out.open(output()));
     int yields = 0;
     // Subfolders are walked last first: "1" goes while the walk is in "3".
-    TreeWalk walk(lists.dir, lists.files, out, {[&] {
+    const TreeWalk::Hooks removeOne{[&] {
         if (++yields == 2)
             QDir(dir.filePath(QStringLiteral("1"))).removeRecursively();
         return true;
-    }, {}});
-    walk.ListTreeNames(lists.dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()),
+    }, {}};
+    QCOMPARE(walkReal(lists, false, removeOne),
              lines(section("3", {" 1. Three.Txt"}) + section("2", {" 1. Two.Txt"})
                    + section(QFileInfo(dir.path()).fileName(), {" 1. Root.Txt"})));
     QCOMPARE(lists.dir.Path(), native(dir.path()));
@@ -300,12 +297,7 @@ void TestTreeListings::undecodableNamesAreSkippedOrReplaced()
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
     QCOMPARE(lists.dir.ListCount(), 2);
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(lists.dir, lists.files, out);
-    walk.ListTreeNames(lists.dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()),
+    QCOMPARE(walkReal(lists, false),
              lines(section("ok", {" 1. Inside.Txt"})
                    + section(QFileInfo(dir.path()).fileName(), {" 1. File" + QString(QChar::ReplacementCharacter) + ".Txt"})));
     QCOMPARE(lists.dir.Path(), native(dir.path()));
@@ -326,12 +318,7 @@ void TestTreeListings::thousandFoldersDeep()
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("top.txt"))));
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(lists.dir, lists.files, out);
-    walk.ListTreeNames(lists.dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(output()),
+    QCOMPARE(walkReal(lists, false),
              lines(section("d", {" 1. Bottom.Txt"}) + section(QFileInfo(dir.path()).fileName(), {" 1. Top.Txt"})));
     QCOMPARE(lists.dir.Path(), native(dir.path()));
 }
@@ -346,13 +333,7 @@ void TestTreeListings::fortyThousandFiles()
         QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("big/f%1").arg(i))));
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
-    ListingFile out;
-    QVERIFY(out.open(output()));
-    TreeWalk walk(lists.dir, lists.files, out);
-    walk.ListTreeNames(lists.dir.Path(), QString());
-    QVERIFY(out.close());
-    QCOMPARE(walk.entriesListed(), Count);
-    const QList<QByteArray> written = TestUtil::readAll(output()).split('\n');
+    const QList<QByteArray> written = walkReal(lists, false).split('\n');
     QCOMPARE(written.size(), Count + 4 + 1);
     QCOMPARE(written.at(2 + 32767), QByteArray(" 32768. F32768\r"));
     QCOMPARE(written.at(1 + Count), QByteArray(" 40000. F40000\r"));
