@@ -40,7 +40,7 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
         m_dir.SetPath(folder);
         if (m_dir.Path() == folder && n <= m_dir.ListCount()) {
             const QString subfolder = m_dir.List(n - 1);
-            if (!walked.contains(subfolder) && enterSubfolder(n - 1, saved)) {
+            if (!walked.contains(subfolder) && enterSubfolder(n - 1, subfolder, saved)) {
                 walked.insert(subfolder);
                 walk(mode, m_dir.Path(), saved);
             }
@@ -58,11 +58,11 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
 }
 
 // Moves the folder list onto a subfolder worth walking; otherwise leaves it on `saved`.
-bool TreeWalk::enterSubfolder(qsizetype index, const QString &saved)
+bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved)
 {
     if (m_ancestors.size() >= MaxDepth || m_dir.ListIsLink(index))
         return false;
-    if (!m_dir.SetPath(m_dir.List(index)))
+    if (!m_dir.SetPath(subfolder))
         return false; // refused: never walk the folder we are still in
     if (!m_ancestors.contains(m_dir.Identity()))
         return true;

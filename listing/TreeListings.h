@@ -36,7 +36,7 @@ public:
 private:
     enum class Mode { Names, Paths };
     void walk(Mode mode, const QString &folder, const QString &restoreTo);
-    bool enterSubfolder(qsizetype index, const QString &saved);
+    bool enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved);
     void writeFolderSection(Mode mode, const QString &folder);
 
     FolderList &m_dir;

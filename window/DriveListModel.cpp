@@ -7,9 +7,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
-DriveListModel::DriveListModel(QObject *parent) : QObject(parent)
+DriveListModel::DriveListModel(QObject *parent) : QObject(parent), m_drives(availableDrives())
 {
-    reload();
 }
 
 QStringList DriveListModel::availableDrives()
@@ -51,11 +50,6 @@ QString DriveListModel::driveOf(const QString &folder, const QStringList &drives
             best = drive;
     }
     return best;
-}
-
-void DriveListModel::reload()
-{
-    m_drives = availableDrives();
 }
 
 void DriveListModel::SetDrive(const QString &drive)

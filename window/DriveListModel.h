@@ -23,7 +23,6 @@ public:
     void SetDrive(const QString &drive);
     // Follows the folder list without emitting changed().
     void showFolder(const QString &folder);
-    void reload();
 
 signals:
     void changed();

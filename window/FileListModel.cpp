@@ -29,9 +29,8 @@ bool FileListModel::Refresh()
 
 bool FileListModel::load(bool fresh)
 {
-    QString error;
-    FolderCache::Contents contents = m_cache.read(m_path, fresh, &error);
-    m_error = contents ? QString() : error;
+    // A folder that cannot be read shows no files; the window stays as it was otherwise.
+    FolderCache::Contents contents = m_cache.read(m_path, fresh);
     if (contents == m_contents && contents)
         return true; // the same contents: nothing to filter again
     m_contents = std::move(contents);

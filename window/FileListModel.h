@@ -33,7 +33,6 @@ public:
     };
     Shown shown() const { return m_shown; }
     QStringList names() const;
-    QString errorString() const { return m_error; }
 
 signals:
     void changed();
@@ -46,6 +45,5 @@ private:
     FolderCache::Contents m_contents;
     FilePattern m_pattern;
     QString m_path;
-    QString m_error;
     Shown m_shown;
 };

@@ -105,8 +105,10 @@ bool read(const QString &path, FolderContents &out, QString *error)
         return false;
     }
     struct stat self {};
-    if (::fstat(fd, &self) == 0)
-        out.identity = QByteArray::number(quint64(self.st_dev)) + ':' + QByteArray::number(quint64(self.st_ino));
+    if (::fstat(fd, &self) == 0) {
+        const quint64 id[2] = {quint64(self.st_dev), quint64(self.st_ino)};
+        out.identity = QByteArray(reinterpret_cast<const char *>(id), sizeof id);
+    }
 
     const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
