@@ -3,6 +3,13 @@
 
 #include <QString>
 
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Large enough to keep system calls rare, small enough that memory stays flat.
@@ -34,12 +41,26 @@ bool ListingFile::open(const QString &path)
         m_error = QStringLiteral("No file name was given");
         return false;
     }
-    m_file.setFileName(path);
     // Unbuffered: this class buffers itself and must see every write failure.
+#if defined(Q_OS_UNIX)
+    // O_APPEND does the appending, so that Qt does not try to seek on a pipe or a device.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        m_error = m_file.errorString();
+        ::close(fd);
+        return false;
+    }
+#else
+    m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         return false;
     }
+#endif
     return true;
 }
 
