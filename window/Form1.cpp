@@ -331,15 +331,13 @@ void Form1::makeTreeListing()
             QCoreApplication::processEvents();
             return !m_closing;
         };
-        hooks.counted = [this, &listed](qint64 count) {
-            listed = count;
-            showCount(count, false);
-        };
+        hooks.counted = [this](qint64 count) { showCount(count, false); };
         TreeWalk walk(*m_folders, *m_files, m_listing, hooks);
         if (ui.Option1->isChecked())
             walk.ListTreeNames(start, QString());
         else
             walk.ListTreePaths(start, QString());
+        listed = walk.entriesListed();
     }
     m_walking = false;
     if (m_closing)
@@ -353,8 +351,9 @@ void Form1::makeTreeListing()
     m_files->Refresh();
 
     if (!m_listing.close()) {
-        warn(tr("%1 lines could not be written to %2:\n%3.")
-                 .arg(m_listing.linesLost())
+        const qint64 lost = m_listing.linesLost();
+        warn((lost == 1 ? tr("%1 line could not be written to %2:\n%3.") : tr("%1 lines could not be written to %2:\n%3."))
+                 .arg(lost)
                  .arg(QDir::toNativeSeparators(OutputFile), m_listing.errorString()));
     }
 }
