@@ -22,6 +22,8 @@ private slots:
     void pattern_data();
     void pattern();
 
+    void normalizedPaths_data();
+    void normalizedPaths();
     void folderListShowsSubfolders();
     void folderListRefusesWhatCannotBeOpened_data();
     void folderListRefusesWhatCannotBeOpened();
@@ -99,6 +101,28 @@ void TestLists::pattern()
     QFETCH(QString, name);
     QFETCH(bool, matches);
     QCOMPARE(FilePattern(pattern).matches(name), matches);
+}
+
+void TestLists::normalizedPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("plain") << "/usr/share" << "/usr/share";
+    QTest::newRow("trailing separator") << "/usr/share/" << "/usr/share";
+    QTest::newRow("double separator") << "/usr//share" << "/usr/share";
+    QTest::newRow("dot") << "/usr/./share" << "/usr/share";
+    QTest::newRow("dot dot") << "/usr/share/.." << "/usr";
+    QTest::newRow("dot dot at root") << "/.." << "/";
+    QTest::newRow("dots in a name") << "/a..b/.c" << "/a..b/.c";
+    QTest::newRow("relative") << "x" << QDir::toNativeSeparators(QDir::current().absoluteFilePath("x"));
+}
+
+void TestLists::normalizedPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(FolderListModel::normalized(path), expected);
 }
 
 void TestLists::folderListShowsSubfolders()

@@ -11,18 +11,23 @@ namespace {
 bool isNormalized(const QString &path)
 {
     const QChar sep = QDir::separator();
-    if (QDir::isRelativePath(path) || path.contains(u'/') != (sep == u'/'))
+#if defined(Q_OS_UNIX)
+    if (!path.startsWith(sep))
         return false;
-    if (sep != u'/' && path.contains(u'/'))
+#else
+    if (QDir::isRelativePath(path) || path.contains(u'/'))
         return false;
+#endif
     if (path.size() > 1 && path.endsWith(sep) && !QDir(path).isRoot())
         return false;
-    for (qsizetype start = path.indexOf(sep); start >= 0 && start + 1 < path.size();) {
-        const qsizetype end = path.indexOf(sep, start + 1);
-        const QStringView part = QStringView(path).sliced(start + 1, (end < 0 ? path.size() : end) - start - 1);
-        if (part.isEmpty() || part == u"." || part == u"..")
+    qsizetype partStart = path.indexOf(sep) + 1;
+    for (qsizetype i = partStart; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != sep)
+            continue;
+        const QStringView part = QStringView(path).sliced(partStart, i - partStart);
+        if ((part.isEmpty() && i < path.size()) || part == u"." || part == u"..")
             return false;
-        start = end;
+        partStart = i + 1;
     }
     return true;
 }
@@ -41,7 +46,11 @@ QString FolderListModel::normalized(const QString &path)
     if (isNormalized(path))
         return path; // the common case inside a walk: a path this list gave out
 
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir(path).absolutePath()));
+    QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    // Nothing is above the root, though cleanPath keeps a leading "/..".
+    while (clean.startsWith(u"/..") && (clean.size() == 3 || clean[3] == u'/'))
+        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+    return QDir::toNativeSeparators(clean);
 }
 
 bool FolderListModel::SetPath(const QString &path)
