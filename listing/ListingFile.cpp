@@ -31,7 +31,6 @@ ListingFile::~ListingFile()
 bool ListingFile::open(const QString &path)
 {
     close();
-    m_path = path;
     m_error.clear();
     m_linesLost = 0;
     m_bufferedLines = 0;

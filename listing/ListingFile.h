@@ -27,7 +27,6 @@ public:
     bool close();
 
     bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_path; }
     // The system's reason for the first failure since open.
     QString errorString() const { return m_error; }
     bool hasFailed() const { return !m_error.isEmpty(); }
@@ -40,7 +39,6 @@ private:
     void fail(const QString &reason);
 
     QFile m_file;
-    QString m_path;
     QString m_error;
     QByteArray m_buffer;
     qint64 m_bufferedLines = 0;

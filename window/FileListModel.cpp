@@ -31,20 +31,21 @@ bool FileListModel::load(bool fresh)
 {
     // A folder that cannot be read shows no files; the window stays as it was otherwise.
     FolderCache::Contents contents = m_cache.read(m_path, fresh);
-    if (contents == m_contents && contents)
+    if (contents == m_shown.contents && contents)
         return true; // the same contents: nothing to filter again
-    m_contents = std::move(contents);
+    m_shown.contents = std::move(contents);
     filter();
     emit changed();
-    return m_contents != nullptr;
+    return m_shown.contents != nullptr;
 }
 
 void FileListModel::filter()
 {
-    m_shown = {m_contents, {}, m_pattern.matchesEverything()};
-    if (!m_contents || m_shown.all)
+    m_shown.matches.clear();
+    m_shown.all = m_pattern.matchesEverything();
+    if (!m_shown.contents || m_shown.all)
         return;
-    const NameList &files = m_contents->files;
+    const NameList &files = m_shown.contents->files;
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (m_pattern.matches(files.at(i)))
             m_shown.matches.append(quint32(i));

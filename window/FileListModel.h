@@ -42,7 +42,6 @@ private:
     void filter();
 
     FolderCache &m_cache;
-    FolderCache::Contents m_contents;
     FilePattern m_pattern;
     QString m_path;
     Shown m_shown;

@@ -34,6 +34,9 @@ QRect twips(int left, int top, int width, int height)
     return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel, height / TwipsPerPixel};
 }
 
+// Label2 sizes itself to its text; this is its place before it has any.
+const QRect Label2Place = twips(2640, 540, 120, 225);
+
 QString caption(const QWidget *widget)
 {
     if (auto *button = qobject_cast<const QAbstractButton *>(widget))
@@ -147,7 +150,7 @@ void Form1::placeControls()
     ui.Option2->setGeometry(twips(150, 510, 1980, 255));
     ui.Command1->setGeometry(twips(3345, 255, 1125, 360));
     ui.Command2->setGeometry(twips(3345, 660, 1125, 360));
-    ui.Label2->setGeometry(twips(2640, 540, 120, 225));
+    ui.Label2->setGeometry(Label2Place);
     ui.Option3->setGeometry(twips(150, 795, 1695, 255));
     ui.Picture1->setGeometry(twips(90, 120, 960, 4920));
     ui.Frame1->setGeometry(twips(1170, 30, 4620, 3810));
@@ -386,7 +389,7 @@ void Form1::showCount(qint64 count, bool now)
 // Label2 sizes itself to its text around its centre.
 void Form1::setLabel2(const QString &text)
 {
-    const int centre = twips(2640, 540, 120, 225).center().x();
+    const int centre = Label2Place.center().x();
     ui.Label2->setText(text);
     ui.Label2->adjustSize();
     ui.Label2->move(centre - ui.Label2->width() / 2, ui.Label2->y());

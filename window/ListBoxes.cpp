@@ -163,7 +163,10 @@ DriveListBox::DriveListBox(DriveListModel *model, QWidget *parent) : QComboBox(p
 void DriveListBox::sync()
 {
     const QStringList drives = m_model->drives();
-    if (drives.size() != count()) {
+    QStringList shown;
+    for (int i = 0; i < count(); ++i)
+        shown.append(itemText(i));
+    if (shown != drives) {
         clear();
         addItems(drives);
     }

@@ -10,7 +10,6 @@ namespace NaturalOrder {
 
 // Negative, zero or positive as a sorts before, with or after b.
 int compare(QStringView a, QStringView b);
-inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
 // The positions of the names in list order.
 QList<qsizetype> order(const QStringList &names);
 QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt);
