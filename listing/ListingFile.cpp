@@ -5,6 +5,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,11 +44,19 @@ bool ListingFile::open(const QString &path)
     // Unbuffered: this class buffers itself and must see every write failure.
 #if defined(Q_OS_UNIX)
     // O_APPEND does the appending, so that Qt does not try to seek on a pipe or a device.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a named pipe that nobody reads would block the open, and the window with it.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = errno == ENXIO ? QStringLiteral("No program is reading from this pipe")
+                                 : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    // Writes wait for a slow reader rather than lose lines.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A reader that goes away must end the listing with a failure, not end the program.
+    static const bool pipesFailQuietly = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    Q_UNUSED(pipesFailQuietly);
     if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         m_error = m_file.errorString();
         ::close(fd);

@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QTimer>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 using TestUtil::lines;
 using TestUtil::section;
 
@@ -48,6 +52,8 @@ private slots:
     void failuresAreReported_data();
     void failuresAreReported();
     void treeWriteFailureSaysHowMany();
+    void pipeWithoutReader_data();
+    void pipeWithoutReader();
 
 private:
     Form1 &form() { return *m_form; }
@@ -267,6 +273,37 @@ void TestCommands::treeWriteFailureSaysHowMany()
              qPrintable(m_warnings.first()));
     QCOMPARE(ui().Label2->text(), QStringLiteral(" 7"));
     QVERIFY(ui().Command1->isEnabled());
+}
+
+void TestCommands::pipeWithoutReader_data()
+{
+    QTest::addColumn<bool>("tree");
+    QTest::newRow("one folder") << false;
+    QTest::newRow("tree") << true;
+}
+
+// A named pipe with no reader is refused like any file that cannot be written, and the close
+// steps pass over it: the window never waits for a reader.
+void TestCommands::pipeWithoutReader()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(bool, tree);
+    const QString pipe = file(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    if (tree)
+        ui().Check1->click();
+    m_dialog->answer(pipe);
+    ui().Command1->click();
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY2(m_warnings.first().contains(pipe), qPrintable(m_warnings.first()));
+    QVERIFY(ui().Command1->isEnabled());
+    QCOMPARE(form().outputFile(), pipe);
+    form().close();
+    QVERIFY(!form().isVisible());
+    QCOMPARE(m_warnings.size(), 1);
+#else
+    QSKIP("named pipes in the file system are POSIX");
+#endif
 }
 
 QTEST_MAIN(TestCommands)

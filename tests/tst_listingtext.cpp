@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace Listing;
 
 class TestListingText : public QObject
@@ -32,6 +38,9 @@ private slots:
     void openFailure();
     void writeFailureIsReportedAndCounted();
     void closeTwiceIsHarmless();
+#if defined(Q_OS_UNIX)
+    void namedPipes();
+#endif
 
 private:
     QTemporaryDir m_dir;
@@ -197,11 +206,43 @@ void TestListingText::encodesInLocaleWithoutBom()
     const QString path = m_dir.filePath(QStringLiteral("encoded.txt"));
     ListingFile out;
     QVERIFY(out.open(path));
-    const QString text = QStringLiteral("Ärger – 日本");
-    QVERIFY(out.writeLine(text));
+    // A name may begin with U+FEFF: it is written as the character it is, and no mark is added.
+    QVERIFY(out.writeLine(QStringLiteral("\uFEFFÄrger – 日本 😀")));
     QVERIFY(out.close());
-    QCOMPARE(TestUtil::readAll(path), text.toLocal8Bit() + "\r\n");
+    QCOMPARE(TestUtil::readAll(path),
+             QByteArray("\xEF\xBB\xBF\xC3\x84rger \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\n"));
 }
+
+#if defined(Q_OS_UNIX)
+// A named pipe nobody reads would block the open, and with it the window: it is refused at
+// once. With a reader, the lines go through; a reader that leaves ends in a failure, not in
+// the death of the program.
+void TestListingText::namedPipes()
+{
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    ListingFile out;
+    QVERIFY(!out.open(pipe));
+    QVERIFY2(out.errorString().contains(QStringLiteral("reading"), Qt::CaseInsensitive), qPrintable(out.errorString()));
+    QVERIFY(!out.isOpen());
+
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    QVERIFY(out.open(pipe));
+    QVERIFY(out.writeLine(u"through the pipe"));
+    QVERIFY(out.close());
+    char got[64] = {};
+    QCOMPARE(::read(reader, got, sizeof got), qsizetype(18));
+    QCOMPARE(QByteArray(got), QByteArray("through the pipe\r\n"));
+
+    QVERIFY(out.open(pipe));
+    ::close(reader);
+    out.writeLine(u"nobody listens");
+    QVERIFY(!out.close());
+    QCOMPARE(out.linesLost(), 1);
+    QVERIFY2(out.errorString().contains(QStringLiteral("pipe"), Qt::CaseInsensitive), qPrintable(out.errorString()));
+}
+#endif
 
 void TestListingText::openFailure_data()
 {

@@ -4,12 +4,68 @@
 #include "FilePattern.h"
 #include "FolderCache.h"
 #include "FolderListModel.h"
+#include "NameList.h"
 #include "NaturalOrder.h"
 #include "TestUtil.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// The order rule written out plainly, code point by code point, as a yardstick for the
+// packed keys the lists sort by.
+char32_t lowered(char32_t c)
+{
+    return c == 0x130 ? U'i' : QChar::toLower(c);
+}
+
+bool isAsciiDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+
+int referenceCompare(const QString &left, const QString &right)
+{
+    const QList<uint> a = left.toUcs4();
+    const QList<uint> b = right.toUcs4();
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            const qsizetype runA = i, runB = j;
+            while (i < a.size() && isAsciiDigit(a[i]))
+                ++i;
+            while (j < b.size() && isAsciiDigit(b[j]))
+                ++j;
+            qsizetype sigA = runA, sigB = runB;
+            while (sigA < i && a[sigA] == U'0')
+                ++sigA;
+            while (sigB < j && b[sigB] == U'0')
+                ++sigB;
+            if (i - sigA != j - sigB)
+                return i - sigA < j - sigB ? -1 : 1;
+            for (qsizetype k = 0; k < i - sigA; ++k) {
+                if (a[sigA + k] != b[sigB + k])
+                    return a[sigA + k] < b[sigB + k] ? -1 : 1;
+            }
+            if (i - runA != j - runB)
+                return i - runA < j - runB ? -1 : 1;
+            continue;
+        }
+        const char32_t x = lowered(a[i]), y = lowered(b[j]);
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return i < a.size() ? 1 : -1;
+    return a == b ? 0 : std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()) ? -1 : 1;
+}
+
+} // namespace
 
 class TestLists : public QObject
 {
@@ -19,6 +75,8 @@ private slots:
     void order_data();
     void order();
     void orderIsTotal();
+    void sortAgreesWithThePairwiseRule_data();
+    void sortAgreesWithThePairwiseRule();
     void pattern_data();
     void pattern();
 
@@ -33,6 +91,7 @@ private slots:
     void linksAreMarked();
     void oneReadServesBothLists();
     void awkwardNames();
+    void folderNamesKeepEveryCharacter();
     void drives();
 };
 
@@ -49,13 +108,18 @@ void TestLists::order_data()
     QTest::newRow("dot before letters") << "a.b" << "ab";
     QTest::newRow("big numbers") << "x99999999999999999999" << "x100000000000000000000";
     QTest::newRow("digit before letter") << "1a" << "a1";
-    QTest::newRow("non-ascii lowered") << QStringLiteral("Äb") << QStringLiteral("äc");
+    // Each of these orders only holds when the characters are lowered as the rule says.
+    QTest::newRow("non-ascii lowered") << QStringLiteral("äb") << QStringLiteral("Äc");
+    QTest::newRow("dotted capital I lowers to i") << QStringLiteral("İa") << QStringLiteral("ib");
+    QTest::newRow("supplementary letters lowered") << QStringLiteral("𐐨a") << QStringLiteral("𐐀b");
+    QTest::newRow("supplementary after the BMP") << QStringLiteral("ａ") << QStringLiteral("😀");
 }
 
 void TestLists::order()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QVERIFY(referenceCompare(first, second) < 0); // the row itself follows the rule
     QVERIFY(NaturalOrder::compare(first, second) < 0);
     QVERIFY(NaturalOrder::compare(second, first) > 0);
     QCOMPARE(NaturalOrder::compare(first, first), 0);
@@ -67,6 +131,46 @@ void TestLists::orderIsTotal()
     NaturalOrder::sort(names);
     const QStringList expected{"7", "07", "A", "a", "B1", "b2", "file 1", "file01", "File9", "file9", "file10"};
     QCOMPARE(names, expected);
+}
+
+void TestLists::sortAgreesWithThePairwiseRule_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("Latin-1 names: one-byte keys") << false;
+    QTest::newRow("any names: wide keys") << true;
+}
+
+// Sorts random names that share long heads, mix cases, digit runs and planes through the
+// lists' own sort, and checks the result against the rule applied pair by pair.
+void TestLists::sortAgreesWithThePairwiseRule()
+{
+    QFETCH(bool, wide);
+    QStringList pieces{"a", "A", "b", "B", "z", " ", ".", "-", "_", "0", "00", "1", "7", "07", "9", "10",
+                       "123456789012345678901234567890", QStringLiteral("ä"), QStringLiteral("Ä"),
+                       QStringLiteral("é"), QStringLiteral("ÿ"), QStringLiteral("ß")};
+    if (wide)
+        pieces += {QStringLiteral("İ"), QStringLiteral("i"), QStringLiteral("Ÿ"), QStringLiteral("𐐀"),
+                   QStringLiteral("𐐨"), QStringLiteral("😀"), QStringLiteral("ａ"), QStringLiteral("Ａ"),
+                   QStringLiteral("Ω"), QStringLiteral("ω"), QStringLiteral("\uFFFD"), QStringLiteral("\uFEFF")};
+    const QString head = QStringLiteral("a head longer than sixteen bytes ");
+    QRandomGenerator random(wide ? 2 : 1);
+    for (int round = 0; round < 200; ++round) {
+        QStringList names;
+        NameList list;
+        for (int n = 0; n < 30; ++n) {
+            QString name = random.bounded(2) ? head : QString();
+            for (int k = 0, parts = 1 + random.bounded(6); k < parts; ++k)
+                name += pieces[random.bounded(int(pieces.size()))];
+            names.append(name);
+            list.append(NameList::encode(name));
+        }
+        list.sort();
+        QStringList sorted;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            sorted.append(list.at(i));
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return referenceCompare(a, b) < 0; });
+        QCOMPARE(sorted, names);
+    }
 }
 
 void TestLists::pattern_data()
@@ -92,7 +196,14 @@ void TestLists::pattern_data()
     QTest::newRow("stars, backtracking") << "*ab" << "aab" << true;
     QTest::newRow("brackets are literal") << "[a].txt" << "[a].txt" << true;
     QTest::newRow("brackets are not classes") << "[a].txt" << "a.txt" << false;
-    QTest::newRow("non-ascii case") << QStringLiteral("*.ÄB") << QStringLiteral("x.äb") << true;
+    QTest::newRow("non-ascii case, name folded") << QStringLiteral("*.äb") << QStringLiteral("x.ÄB") << true;
+    QTest::newRow("non-ascii case, pattern folded") << QStringLiteral("*.ÄB") << QStringLiteral("x.äb") << true;
+    QTest::newRow("supplementary literal") << QStringLiteral("𐐀x.txt") << QStringLiteral("𐐀x.txt") << true;
+    QTest::newRow("supplementary, other case") << QStringLiteral("𐐀*") << QStringLiteral("𐐨x.txt") << true;
+    QTest::newRow("question mark, surrogate pair") << "?.txt" << QStringLiteral("😀.txt") << true;
+    QTest::newRow("question mark, one pair only") << "??.txt" << QStringLiteral("😀.txt") << false;
+    QTest::newRow("star before a pair") << "*x" << QStringLiteral("😀x") << true;
+
 }
 
 void TestLists::pattern()
@@ -276,7 +387,8 @@ void TestLists::awkwardNames()
 {
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QStringList names{"  leading spaces", QStringLiteral("Ünïcödé"), "line\nbreak", "semi;colon", "-dash"};
+    const QStringList names{"  leading spaces", QStringLiteral("Ünïcödé"), "line\nbreak", "semi;colon", "-dash",
+                            QStringLiteral("\uFEFFstarts with U+FEFF"), QStringLiteral("𐐀 plane one")};
     for (const QString &name : names)
         QVERIFY(TestUtil::writeFile(dir.filePath(name)));
     FolderCache cache;
@@ -285,6 +397,30 @@ void TestLists::awkwardNames()
     QStringList expected = names;
     NaturalOrder::sort(expected);
     QCOMPARE(files.names(), expected);
+}
+
+// U+FEFF at the start of a name is a character like any other: two folders that differ only
+// by it are two folders, each opened under its own name.
+void TestLists::folderNamesKeepEveryCharacter()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString marked = QStringLiteral("\uFEFFsub");
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub/plain.txt"))));
+    QVERIFY(TestUtil::writeFile(dir.filePath(marked + QStringLiteral("/marked.txt"))));
+
+    FolderCache cache;
+    FolderListModel list(cache, nullptr);
+    FileListModel files(cache, nullptr);
+    QVERIFY(list.SetPath(dir.path()));
+    QCOMPARE(list.ListCount(), 2);
+    const QString base = list.Path() + QDir::separator();
+    QCOMPARE(list.List(0), base + QStringLiteral("sub"));
+    QCOMPARE(list.List(1), base + marked);
+    QVERIFY(list.SetPath(list.List(1)));
+    QCOMPARE(list.Path(), base + marked);
+    QVERIFY(files.SetPath(list.Path()));
+    QCOMPARE(files.names(), QStringList{"marked.txt"});
 }
 
 void TestLists::drives()

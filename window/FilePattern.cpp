@@ -1,33 +1,51 @@
 // The file list's filter: "*" and "?" wildcards, case-insensitive, parts separated by ";".
+// Both sides are compared code point by code point, each folded the same way, so that "?"
+// stands for one character in every plane.
 #include "FilePattern.h"
 
 namespace {
 
-QChar fold(QChar c)
+char32_t folded(char32_t c)
 {
-    return c.toCaseFolded();
+    if (c < 0x80)
+        return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+// The folded code point at i, a surrogate pair taken whole; i moves past it.
+char32_t nextFolded(QStringView name, qsizetype &i)
+{
+    const char16_t unit = name[i++].unicode();
+    if (QChar::isHighSurrogate(unit) && i < name.size() && name[i].isLowSurrogate())
+        return folded(QChar::surrogateToUcs4(unit, name[i++].unicode()));
+    return folded(unit);
 }
 
 // Wildcard match with single-star backtracking: linear in practice, never exponential.
-bool wildcardMatch(QStringView pattern, QStringView name)
+bool wildcardMatch(const std::u32string &pattern, QStringView name)
 {
-    qsizetype p = 0, n = 0;
-    qsizetype starP = -1, starN = 0;
+    std::size_t p = 0, starP = std::u32string::npos;
+    qsizetype n = 0, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
+        if (p < pattern.size() && pattern[p] == U'*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == fold(name[n]))) {
+            continue;
+        }
+        qsizetype next = n;
+        const char32_t c = nextFolded(name, next);
+        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == c)) {
             ++p;
-            ++n;
-        } else if (starP >= 0) {
+            n = next;
+        } else if (starP != std::u32string::npos) {
             p = starP + 1;
-            n = ++starN;
+            nextFolded(name, starN); // the star takes one more character
+            n = starN;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == u'*')
+    while (p < pattern.size() && pattern[p] == U'*')
         ++p;
     return p == pattern.size();
 }
@@ -45,16 +63,19 @@ FilePattern::FilePattern(const QString &text) : m_text(text)
             m_parts.clear();
             break; // matches every name, with or without a dot
         }
-        m_parts.append(part.toCaseFolded());
+        std::u32string codePoints;
+        for (qsizetype i = 0; i < part.size();)
+            codePoints.push_back(nextFolded(part, i));
+        m_parts.push_back(std::move(codePoints));
     }
-    m_all = m_parts.isEmpty();
+    m_all = m_parts.empty();
 }
 
 bool FilePattern::matches(QStringView name) const
 {
     if (m_all)
         return true;
-    for (const QString &part : m_parts) {
+    for (const std::u32string &part : m_parts) {
         if (wildcardMatch(part, name))
             return true;
     }

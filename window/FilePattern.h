@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class FilePattern
 {
 public:
@@ -16,6 +19,6 @@ public:
 
 private:
     QString m_text;
-    QStringList m_parts; // case-folded
+    std::vector<std::u32string> m_parts; // case-folded code points
     bool m_all = true;
 };

@@ -4,6 +4,13 @@
 #include "NaturalOrder.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr auto Flags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+} // namespace
 
 void NameList::append(QByteArrayView name)
 {
@@ -25,15 +32,19 @@ QList<qsizetype> NameList::sort()
 
 QString NameList::decode(QByteArrayView name)
 {
-#if defined(Q_OS_WIN)
-    return QString::fromUtf8(name);
-#else
     for (char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString::fromLocal8Bit(name);
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Qt's plain conversions take an initial U+FEFF for a byte-order mark and drop it;
+            // in a name it is a character.
+#if defined(Q_OS_WIN)
+            QStringDecoder decoder(QStringConverter::Utf8, Flags);
+#else
+            QStringDecoder decoder(QStringConverter::System, Flags);
+#endif
+            return decoder.decode(name);
+        }
     }
     return QString::fromLatin1(name);
-#endif
 }
 
 QByteArray NameList::encode(const QString &name)

@@ -1,5 +1,5 @@
 // Digit runs compare by value (shorter run first on a tie), other characters by lower case;
-// a full tie falls back to code units so the order is total.
+// a full tie falls back to code points so the order is total.
 //
 // Each name is turned once into a key whose plain element-wise order is that order, so sorting
 // a large folder compares flat arrays instead of re-parsing names at every comparison.
@@ -14,29 +14,43 @@ namespace NaturalOrder {
 
 namespace {
 
-bool isDigit(char16_t c)
+bool isDigit(char32_t c)
 {
-    return c >= u'0' && c <= u'9';
+    return c >= U'0' && c <= U'9';
 }
 
-char16_t folded(char16_t c)
+// The code point at i, a surrogate pair taken whole; i moves past it.
+char32_t nextCodePoint(QStringView name, qsizetype &i)
+{
+    const char16_t unit = name[i++].unicode();
+    if (QChar::isHighSurrogate(unit) && i < name.size() && name[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(unit, name[i++].unicode());
+    return unit;
+}
+
+char32_t folded(char32_t c)
 {
     if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-    return QChar(c).toLower().unicode();
+        return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    // Its lower case is "i" with a combining dot; the dot is not a letter of its own here.
+    if (c == 0x130)
+        return U'i';
+    return QChar::toLower(c);
 }
 
-// Key units, big-endian, so that keys compare with memcmp: one byte each where every unit of
-// the folder fits in one (most folders), two otherwise.
+// Key units, big-endian, so that keys compare with memcmp: one byte each where every code
+// point of the folder fits in one (most folders), three otherwise.
 template<typename Bytes>
 struct KeyWriter
 {
     Bytes &key;
     bool narrow;
-    void operator()(char16_t unit) const
+    void operator()(char32_t unit) const
     {
-        if (!narrow)
-            key.push_back(char(unit >> 8));
+        if (!narrow) {
+            key.push_back(char((unit >> 16) & 0xFF));
+            key.push_back(char((unit >> 8) & 0xFF));
+        }
         key.push_back(char(unit & 0xFF));
     }
 };
@@ -52,17 +66,15 @@ bool fitsNarrowKeys(QStringView name)
     return true;
 }
 
-// A digit run becomes u'0', its count of significant digits, those digits, then its full
-// length. u'0' keeps the run where its first digit would sort against any other character.
+// A digit run becomes U'0', its count of significant digits, those digits, then its full
+// length. U'0' keeps the run where its first digit would sort against any other character.
 template<typename Bytes>
 void appendSortKey(Bytes &bytes, QStringView name, bool narrow = false)
 {
     const KeyWriter<Bytes> put{bytes, narrow};
     for (qsizetype i = 0; i < name.size();) {
-        const char16_t c = name[i].unicode();
-        if (!isDigit(c)) {
-            put(folded(c));
-            ++i;
+        if (!isDigit(name[i].unicode())) {
+            put(folded(nextCodePoint(name, i)));
             continue;
         }
         const qsizetype start = i;
@@ -71,18 +83,30 @@ void appendSortKey(Bytes &bytes, QStringView name, bool narrow = false)
         const qsizetype significant = i;
         while (i < name.size() && isDigit(name[i].unicode()))
             ++i;
-        put(u'0');
-        put(char16_t(i - significant));
+        put(U'0');
+        put(char32_t(i - significant));
         for (qsizetype k = significant; k < i; ++k)
             put(name[k].unicode());
-        put(char16_t(i - start));
+        put(char32_t(i - start));
     }
+}
+
+// Plain code-point order: UTF-16 units above the surrogates move below them.
+int compareCodePoints(QStringView a, QStringView b)
+{
+    const auto rank = [](char16_t u) { return u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : int(u); };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return rank(a[i].unicode()) < rank(b[i].unicode()) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 std::string sortKey(QStringView name)
 {
     std::string key;
-    key.reserve(2 * name.size() + 8);
+    key.reserve(3 * name.size() + 12);
     appendSortKey(key, name);
     return key;
 }
@@ -93,7 +117,7 @@ int compare(QStringView a, QStringView b)
 {
     if (const int byKey = sortKey(a).compare(sortKey(b)))
         return byKey < 0 ? -1 : 1;
-    return a.compare(b);
+    return compareCodePoints(a, b);
 }
 
 QList<qsizetype> order(const QStringList &names)
@@ -144,7 +168,7 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
         }
         if (x.size != y.size)
             return x.size < y.size;
-        return nameAt(x.index).compare(nameAt(y.index)) < 0;
+        return compareCodePoints(nameAt(x.index), nameAt(y.index)) < 0;
     });
     QList<qsizetype> positions;
     positions.reserve(count);
