@@ -18,10 +18,12 @@ public:
     // Full path of subfolder i, 0 <= i < ListCount().
     virtual QString List(qsizetype i) const = 0;
 
-    // Subfolder i is reached through a link: tree walks do not follow it.
+    // Subfolder i is reached through a link: it may lead anywhere, even into the tree it is in.
     virtual bool ListIsLink(qsizetype i) const { Q_UNUSED(i); return false; }
     // Tells two paths to the same folder apart from two folders.
     virtual QByteArray Identity() const { return Path().toUtf8(); }
+    // Where the open folder really is, every link on its path followed; empty when unknown.
+    virtual QString RealPath() const { return Path(); }
     virtual QChar Separator() const { return QDir::separator(); }
     virtual QString ErrorString() const { return {}; }
 };

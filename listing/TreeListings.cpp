@@ -4,8 +4,9 @@
 #include "ListingFile.h"
 #include "ListingText.h"
 #include "Lists.h"
+#include "Paths.h"
 
-#include <QSet>
+#include <algorithm>
 
 using namespace Listing;
 
@@ -16,12 +17,25 @@ TreeWalk::TreeWalk(FolderList &dir, FileList &files, ListingFile &out, Hooks hoo
 
 void TreeWalk::ListTreeNames(const QString &folder, const QString &restoreTo)
 {
-    walk(Mode::Names, folder, restoreTo);
+    start(Mode::Names, folder, restoreTo);
 }
 
 void TreeWalk::ListTreePaths(const QString &folder, const QString &restoreTo)
 {
-    walk(Mode::Paths, folder, restoreTo);
+    start(Mode::Paths, folder, restoreTo);
+}
+
+void TreeWalk::start(Mode mode, const QString &folder, const QString &restoreTo)
+{
+    if (m_depth == 0) {
+        // The walk's own reading of its first folder: the lists may show an older one, made
+        // while browsing or before the listing file was opened.
+        if (!m_dir.SetPath(folder))
+            return;
+        m_roots.push_back({m_dir.Identity(), m_dir.RealPath()});
+        m_rootIdentities.insert(m_dir.Identity());
+    }
+    walk(mode, folder, restoreTo);
 }
 
 void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
@@ -30,7 +44,9 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
         m_abandoned = true;
         return;
     }
-    m_ancestors.append(m_dir.Identity());
+    const QByteArray identity = m_dir.Identity();
+    m_chain.insert(identity);
+    ++m_depth;
 
     // A folder that changes while the walk is below it shifts its subfolders' places: a
     // subfolder already walked from here is not walked again.
@@ -48,7 +64,8 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
         if (mode == Mode::Paths && !m_abandoned)
             m_files.Refresh();
     }
-    m_ancestors.removeLast();
+    --m_depth;
+    m_chain.remove(identity);
     if (m_abandoned)
         return;
 
@@ -58,16 +75,39 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
 }
 
 // Moves the folder list onto a subfolder worth walking; otherwise leaves it on `saved`.
+// Not worth walking: a folder being walked (a way back up), the start or a link walked
+// before, and what a link leads to inside either of those.
 bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved)
 {
-    if (m_ancestors.size() >= MaxDepth || m_dir.ListIsLink(index))
+    if (m_depth >= MaxDepth)
         return false;
+    const bool link = m_dir.ListIsLink(index);
     if (!m_dir.SetPath(subfolder))
         return false; // refused: never walk the folder we are still in
-    if (!m_ancestors.contains(m_dir.Identity()))
+    const QByteArray identity = m_dir.Identity();
+    bool covered = m_chain.contains(identity) || m_rootIdentities.contains(identity);
+    QString realPath;
+    if (!covered && link) {
+        realPath = m_dir.RealPath();
+        covered = realPath.isEmpty() || isCovered(realPath);
+    }
+    if (!covered) {
+        if (link) {
+            m_roots.push_back({identity, realPath});
+            m_rootIdentities.insert(identity);
+        }
         return true;
-    m_dir.SetPath(saved); // a way back into the folders being walked
+    }
+    m_dir.SetPath(saved);
     return false;
+}
+
+bool TreeWalk::isCovered(const QString &realPath) const
+{
+    const QChar separator = m_dir.Separator();
+    return std::any_of(m_roots.begin(), m_roots.end(), [&](const Root &root) {
+        return Paths::isSameOrInside(realPath, root.realPath, separator);
+    });
 }
 
 void TreeWalk::writeFolderSection(Mode mode, const QString &folder)

@@ -1,15 +1,20 @@
 // The two folder-tree listings: a post-order walk that drives the folder list through the tree.
 #pragma once
 
-#include <QByteArrayList>
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class FileList;
 class FolderList;
 class ListingFile;
 
+// The walk moves only the folder list and reads each folder's files from the file list, so
+// the file list must follow the folder list: whoever sets up the two lists couples them, as
+// the window does (a change of the folder list's path sets the file list's path).
 class TreeWalk
 {
 public:
@@ -35,15 +40,27 @@ public:
 
 private:
     enum class Mode { Names, Paths };
+    // A folder whose whole tree this walk lists: the start, and each link walked.
+    struct Root
+    {
+        QByteArray identity;
+        QString realPath;
+    };
+
+    void start(Mode mode, const QString &folder, const QString &restoreTo);
     void walk(Mode mode, const QString &folder, const QString &restoreTo);
     bool enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved);
+    bool isCovered(const QString &realPath) const;
     void writeFolderSection(Mode mode, const QString &folder);
 
     FolderList &m_dir;
     FileList &m_files;
     ListingFile &m_out;
     Hooks m_hooks;
-    QByteArrayList m_ancestors; // identities of the folders being walked, outermost first
+    QSet<QByteArray> m_chain; // identities of the folders being walked
+    int m_depth = 0;
+    std::vector<Root> m_roots;
+    QSet<QByteArray> m_rootIdentities;
     qint64 m_entries = 0;
     bool m_abandoned = false;
 };

@@ -49,6 +49,9 @@ private slots:
     void folderNamesMode();
     void treeListingThroughWindow();
     void closeDuringTreeWalk();
+    void treeListingsSeeTheDiskAsItIsNow();
+    void listingFileInsideTheTree_data();
+    void listingFileInsideTheTree();
     void failuresAreReported_data();
     void failuresAreReported();
     void treeWriteFailureSaysHowMany();
@@ -220,6 +223,54 @@ void TestCommands::closeDuringTreeWalk()
     QVERIFY(!form().isWalking());
     const QByteArray written = TestUtil::readAll(file(QStringLiteral("tree.txt")));
     QCOMPARE(written, lines(section("old", {" 1. A.Mp3", " 2. B.Mp3"}) + footer()));
+}
+
+// Folders read while browsing or by an earlier listing are read again by the next walk.
+void TestCommands::treeListingsSeeTheDiskAsItIsNow()
+{
+    choosePattern(QStringLiteral(" *.mp3"));
+    ui().Check1->click();
+    openFolder(m_tree->filePath(QStringLiteral("music/live")));
+    openFolder(m_tree->filePath(QStringLiteral("music")));
+    m_dialog->answer(file(QStringLiteral("first.txt")));
+    ui().Command1->click();
+
+    QVERIFY(QFile::remove(m_tree->filePath(QStringLiteral("music/old/a.mp3"))));
+    QVERIFY(QFile::remove(m_tree->filePath(QStringLiteral("music/live/two.mp3"))));
+    QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("music/live/four.mp3"))));
+    QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("music/new.mp3"))));
+    m_dialog->answer(file(QStringLiteral("second.txt")));
+    ui().Command1->click();
+    QCOMPARE(TestUtil::readAll(file(QStringLiteral("second.txt"))),
+             lines(section("old", {" 1. B.Mp3"}) + section("live", {" 1. Four.Mp3", " 2. One.Mp3", " 3. Three.Mp3"})
+                   + section("music", {" 1. B Side.Mp3", " 2. Intro.Mp3", " 3. New.Mp3"})));
+    QCOMPARE(ui().Label2->text(), QStringLiteral(" 7"));
+}
+
+void TestCommands::listingFileInsideTheTree_data()
+{
+    QTest::addColumn<bool>("paths");
+    QTest::newRow("names") << false;
+    QTest::newRow("paths") << true;
+}
+
+// The listing file is opened before the walk reads its folder, so a new one inside the tree
+// is listed with the files beside it.
+void TestCommands::listingFileInsideTheTree()
+{
+    QFETCH(bool, paths);
+    ui().Check1->click();
+    if (paths)
+        ui().Option2->click();
+    openFolder(m_tree->filePath(QStringLiteral("music/old")));
+    m_dialog->answer(m_tree->filePath(QStringLiteral("music/old/list.txt")));
+    ui().Command1->click();
+    const QString folder = QDir::toNativeSeparators(m_tree->filePath(QStringLiteral("music/old")));
+    const QString prefix = paths ? Listing::ProperCase(folder + QDir::separator()) : QString();
+    const QStringList expected = section(paths ? folder : QStringLiteral("old"),
+                                         {" 1. " + prefix + "A.Mp3", " 2. " + prefix + "B.Mp3", " 3. " + prefix + "List.Txt"});
+    QCOMPARE(TestUtil::readAll(m_tree->filePath(QStringLiteral("music/old/list.txt"))), lines(expected));
+    QCOMPARE(form().fileList().names(), (QStringList{"a.mp3", "b.mp3", "list.txt"}));
 }
 
 void TestCommands::failuresAreReported_data()

@@ -375,11 +375,16 @@ void TestLists::oneReadServesBothLists()
     // Outside a walk, asking again reads the disk again.
     QVERIFY(files.Refresh());
     QCOMPARE(cache.diskReads(), 2);
+    // In a walk, the first visit reads the disk as it is then; later ones reuse that reading.
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("y"))));
     {
         FolderCache::Hold hold(cache);
         QVERIFY(files.Refresh());
+        QCOMPARE(cache.diskReads(), 3);
+        QCOMPARE(files.names(), (QStringList{"x", "y"}));
         QVERIFY(folders.SetPath(folders.Path()));
-        QCOMPARE(cache.diskReads(), 2);
+        QVERIFY(files.Refresh());
+        QCOMPARE(cache.diskReads(), 3);
     }
 }
 

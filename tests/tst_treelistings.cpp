@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,7 +94,10 @@ private slots:
     void undecodableNamesAreSkippedOrReplaced();
     void thousandFoldersDeep();
     void fortyThousandFiles();
-    void readsStayLinearInFanOut();
+    void readsStayLinear_data();
+    void readsStayLinear();
+    void folderLinksAreWalkedOnce_data();
+    void folderLinksAreWalkedOnce();
     void writeFailuresAreCounted();
 
 private:
@@ -339,13 +344,29 @@ void TestTreeListings::fortyThousandFiles()
     QCOMPARE(written.at(1 + Count), QByteArray(" 40000. F40000\r"));
 }
 
-void TestTreeListings::readsStayLinearInFanOut()
+void TestTreeListings::readsStayLinear_data()
 {
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("paths");
+    QTest::newRow("fan-out") << 300 << 2 << true;
+    // Deeper than the few folders the cache keeps besides the ones above the newest.
+    QTest::newRow("a chain below each of many") << 50 << 6 << false;
+    QTest::newRow("one deep chain") << 1 << 400 << true;
+}
+
+// However often the walk comes back to a folder, each is read once; the top one afresh,
+// since it was read before the walk.
+void TestTreeListings::readsStayLinear()
+{
+    QFETCH(int, folders);
+    QFETCH(int, depth);
+    QFETCH(bool, paths);
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    constexpr int Folders = 300;
-    for (int i = 0; i < Folders; ++i)
-        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("s%1/inner/f.txt").arg(i))));
+    const QString below = QStringLiteral("/d").repeated(depth - 1) + QStringLiteral("/f.txt");
+    for (int i = 0; i < folders; ++i)
+        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("s%1").arg(i) + below)));
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
     const qint64 before = lists.cache.diskReads();
@@ -354,12 +375,68 @@ void TestTreeListings::readsStayLinearInFanOut()
     {
         FolderCache::Hold hold(lists.cache);
         TreeWalk walk(lists.dir, lists.files, out);
-        walk.ListTreePaths(lists.dir.Path(), QString());
-        QCOMPARE(walk.entriesListed(), Folders);
+        paths ? walk.ListTreePaths(lists.dir.Path(), QString()) : walk.ListTreeNames(lists.dir.Path(), QString());
+        QCOMPARE(walk.entriesListed(), folders);
     }
     QVERIFY(out.close());
-    // Every folder once, however often the walk comes back to the top one.
-    QCOMPARE(lists.cache.diskReads() - before, 2 * Folders);
+    QCOMPARE(lists.cache.diskReads() - before, 1 + folders * depth);
+}
+
+void TestTreeListings::folderLinksAreWalkedOnce_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("each folder read afresh") << false;
+    QTest::newRow("as the window walks") << true;
+}
+
+// Links to folders are walked like subfolders unless what they lead to is covered already:
+// inside the starting folder, under a link walked before, or the folder being walked.
+void TestTreeListings::folderLinksAreWalkedOnce()
+{
+    QFETCH(bool, held);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromUtf8(name)); };
+    for (const char *name : {"top.txt", "start/s.txt", "start/a/a.txt", "outside/o.txt", "outside/deep/d.txt"})
+        QVERIFY(TestUtil::writeFile(at(name)));
+    QVERIFY(QDir().mkpath(at("start/b")));
+    const QList<std::pair<const char *, const char *>> links{
+        {"start/a", "start/a/inside"},   // the folder it stands in
+        {"", "start/b/up"},              // above the start
+        {"outside", "start/c"},          // outside, and a second way there
+        {"outside", "start/d"},
+        {"start/a", "start/e"},          // inside the start
+        {"outside", "outside/deep/again"},
+        {"start", "outside/home"},
+    };
+    for (const auto &[target, link] : links)
+        QVERIFY(QFile::link(*target ? at(target) : dir.path(), at(link)));
+
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(at("start")));
+    const QString start = lists.dir.Path();
+    ListingFile out;
+    QVERIFY(out.open(output()));
+    {
+        std::optional<FolderCache::Hold> hold;
+        if (held)
+            hold.emplace(lists.cache);
+        TreeWalk walk(lists.dir, lists.files, out);
+        walk.ListTreePaths(start, QString());
+    }
+    QVERIFY(out.close());
+    const auto sectionOf = [&](const QString &folder, const QStringList &names) {
+        QStringList items;
+        for (const QString &name : names)
+            items.append(QStringLiteral(" %1. ").arg(items.size() + 1) + Listing::ProperCase(folder + u'/' + name));
+        return section(folder, items);
+    };
+    // Subfolders last first: e (inside), d (walked), c (covered by d), b/up (above), a.
+    QCOMPARE(TestUtil::readAll(output()),
+             lines(sectionOf(start + "/d/deep", {"d.txt"}) + sectionOf(start + "/d", {"o.txt"})
+                   + sectionOf(start + "/b/up", {"top.txt"}) + sectionOf(start + "/a", {"a.txt"})
+                   + sectionOf(start, {"s.txt"})));
+    QCOMPARE(lists.dir.Path(), start);
 }
 
 void TestTreeListings::writeFailuresAreCounted()

@@ -10,7 +10,7 @@ FileListModel::FileListModel(FolderCache &cache, QObject *parent)
 
 bool FileListModel::SetPath(const QString &path)
 {
-    m_path = FolderListModel::normalized(path);
+    m_path = FolderListModel::normalized(path, m_path);
     // The folder list has just read this folder; only Refresh asks the disk again.
     return load(false);
 }

@@ -1,55 +1,126 @@
 // Folder contents shared by the folder list and the file list, so one read serves both.
 #include "FolderCache.h"
 
+#include "Paths.h"
+
 #include <QDir>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr std::size_t RecentSlots = 3;
 
-bool isAncestor(const QString &folder, const QString &path)
+qsizetype commonLength(QStringView a, QStringView b)
 {
-    if (!path.startsWith(folder) || path.size() == folder.size())
-        return false;
-    return folder.endsWith(QDir::separator()) || path[folder.size()] == QDir::separator();
+    const qsizetype most = std::min(a.size(), b.size());
+    // Whole blocks by memcmp first: paths in a deep tree are long and mostly alike.
+    constexpr qsizetype Block = 64;
+    qsizetype n = 0;
+    while (n + Block <= most && std::memcmp(a.data() + n, b.data() + n, Block * sizeof(QChar)) == 0)
+        n += Block;
+    while (n < most && a[n] == b[n])
+        ++n;
+    return n;
 }
 
 } // namespace
 
+FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
+{
+    if (m_cache.m_holds++ == 0) {
+        ++m_cache.m_generation; // what was read before the walk is not current for it
+        m_cache.m_reader.keepPlace(true);
+    }
+}
+
+FolderCache::Hold::~Hold()
+{
+    if (--m_cache.m_holds == 0)
+        m_cache.m_reader.keepPlace(false);
+}
+
+FolderCache::Slot *FolderCache::find(const QString &path)
+{
+    // Each path on the chain is longer than the one below it: only one can have this length.
+    const auto byLength = std::lower_bound(m_chain.begin(), m_chain.end(), path.size(),
+                                           [](const Slot &slot, qsizetype size) { return slot.path.size() < size; });
+    if (byLength != m_chain.end() && byLength->path == path)
+        return &*byLength;
+    for (Slot &slot : m_recent) {
+        if (slot.path == path)
+            return &slot;
+    }
+    return nullptr;
+}
+
+void FolderCache::forget(const QString &path)
+{
+    const auto same = [&](const Slot &slot) { return slot.path == path; };
+    std::erase_if(m_chain, same);
+    std::erase_if(m_recent, same);
+}
+
 FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString *error)
 {
-    auto found = std::find_if(m_slots.begin(), m_slots.end(),
-                              [&](const Slot &slot) { return slot.path == path; });
-    if (found != m_slots.end() && (!fresh || isHeld())) {
-        Contents contents = found->contents;
-        std::rotate(found, found + 1, m_slots.end()); // most recent last
-        return contents;
+    if (Slot *found = find(path)) {
+        if (isHeld() ? found->generation == m_generation : !fresh) {
+            found->lastUse = ++m_uses;
+            return found->contents;
+        }
     }
     auto contents = std::make_shared<FolderContents>();
     ++m_diskReads;
-    if (!FolderReader::read(path, *contents, error)) {
-        if (found != m_slots.end())
-            m_slots.erase(found);
+    const auto known = [this](const QString &folder) {
+        const Slot *slot = find(folder);
+        return slot && slot->contents ? slot->contents->identity : QByteArray();
+    };
+    if (!m_reader.read(path, *contents, error, known)) {
+        forget(path);
         return {};
     }
     keep(path, contents);
     return contents;
 }
 
+// The new reading goes on top of the chain once the folders not above it are off it. Those
+// are found without comparing whole paths: a folder on the chain is above the new one exactly
+// when it is no longer than the common beginning of the new path and the chain's top.
 void FolderCache::keep(const QString &path, Contents contents)
 {
-    std::erase_if(m_slots, [&](const Slot &slot) { return slot.path == path; });
-    m_slots.push_back({path, std::move(contents)});
-    std::size_t recent = 0;
-    for (auto it = m_slots.rbegin(); it != m_slots.rend();) {
-        const bool wanted = recent < RecentSlots || isAncestor(it->path, path);
-        ++recent;
-        if (wanted) {
-            ++it;
-        } else {
-            it = decltype(it)(m_slots.erase(std::next(it).base()));
+    const QChar separator = QDir::separator();
+    const qsizetype common = m_chain.empty() ? 0 : commonLength(path, m_chain.back().path);
+    const auto isAbove = [&](const Slot &slot) {
+        const qsizetype length = slot.path.size();
+        return length < path.size() && length <= common
+            && (slot.path.back() == separator || path[length] == separator);
+    };
+    std::vector<Slot> off;
+    while (!m_chain.empty() && !isAbove(m_chain.back())) {
+        if (m_chain.back().path != path)
+            off.push_back(std::move(m_chain.back()));
+        m_chain.pop_back();
+    }
+    std::erase_if(m_recent, [&](const Slot &slot) { return slot.path == path; });
+    // A recent folder above the new one joins the chain where its length puts it.
+    for (auto slot = m_recent.begin(); slot != m_recent.end();) {
+        if (!Paths::isInside(path, slot->path)) {
+            ++slot;
+            continue;
         }
+        const auto place = std::find_if(m_chain.begin(), m_chain.end(),
+                                        [&](const Slot &above) { return above.path.size() > slot->path.size(); });
+        m_chain.insert(place, std::move(*slot));
+        slot = m_recent.erase(slot);
+    }
+    m_chain.push_back({path, std::move(contents), m_generation, ++m_uses});
+
+    for (Slot &slot : off)
+        m_recent.push_back(std::move(slot));
+    if (m_recent.size() > RecentSlots) {
+        std::nth_element(m_recent.begin(), m_recent.begin() + RecentSlots - 1, m_recent.end(),
+                         [](const Slot &a, const Slot &b) { return a.lastUse > b.lastUse; });
+        m_recent.resize(RecentSlots);
     }
 }

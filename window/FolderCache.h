@@ -11,17 +11,23 @@ class FolderCache
 public:
     using Contents = std::shared_ptr<const FolderContents>;
 
+    FolderCache() = default;
+    FolderCache(const FolderCache &) = delete;
+    FolderCache &operator=(const FolderCache &) = delete;
+
     // Contents of the folder; null, with the system's reason, when it cannot be read.
-    // `fresh` asks for the disk as it is now, unless a Hold is in force.
+    // `fresh` asks for the disk as it is now; while a Hold lasts, a reading made since the
+    // Hold began counts as the disk as it is now.
     Contents read(const QString &path, bool fresh, QString *error = nullptr);
 
-    // While a Hold lives, a folder already read counts as current: a tree walk that revisits
-    // its folders over and over reads each of them a bounded number of times.
+    // For the length of a tree walk: each folder is read from the disk at its first visit in
+    // the walk, and that reading serves the walk's later visits, so that a walk that comes
+    // back to its folders over and over reads each of them a bounded number of times.
     class Hold
     {
     public:
-        explicit Hold(FolderCache &cache) : m_cache(cache) { ++m_cache.m_holds; }
-        ~Hold() { --m_cache.m_holds; }
+        explicit Hold(FolderCache &cache);
+        ~Hold();
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
 
@@ -37,12 +43,20 @@ private:
     {
         QString path;
         Contents contents;
+        quint64 generation; // the Hold it was read in
+        quint64 lastUse;
     };
+    Slot *find(const QString &path);
+    void forget(const QString &path);
     void keep(const QString &path, Contents contents);
 
-    // The folders above the newest one plus a few recent ones: bounded by the depth of the
-    // tree, not by its size.
-    std::vector<Slot> m_slots;
+    // The folder read last, on top of those above it that were read (each path a beginning of
+    // the next), and a few others used last: bounded by the depth of a tree, not by its size.
+    std::vector<Slot> m_chain;
+    std::vector<Slot> m_recent;
+    FolderReader m_reader;
     int m_holds = 0;
+    quint64 m_generation = 0;
+    quint64 m_uses = 0;
     qint64 m_diskReads = 0;
 };

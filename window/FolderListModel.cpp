@@ -2,8 +2,10 @@
 #include "FolderListModel.h"
 
 #include "ListingText.h"
+#include "Paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -20,16 +22,37 @@ bool isNormalized(const QString &path)
 #endif
     if (path.size() > 1 && path.endsWith(sep) && !QDir(path).isRoot())
         return false;
-    qsizetype partStart = path.indexOf(sep) + 1;
-    for (qsizetype i = partStart; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != sep)
+    const QChar *c = path.constData();
+    const qsizetype size = path.size();
+    for (qsizetype i = path.indexOf(sep) + 1; i < size; ++i) {
+        if (c[i - 1] != sep)
             continue;
-        const QStringView part = QStringView(path).sliced(partStart, i - partStart);
-        if ((part.isEmpty() && i < path.size()) || part == u"." || part == u"..")
+        // A part begins here: it may be neither empty, "." nor "..".
+        if (c[i] == sep)
             return false;
-        partStart = i + 1;
+        if (c[i] == u'.') {
+            const bool dot = i + 1 == size || c[i + 1] == sep;
+            const bool dots = c[i + 1] == u'.' && (i + 2 == size || c[i + 2] == sep);
+            if (dot || (i + 1 < size && dots))
+                return false;
+        }
     }
     return true;
+}
+
+// `path` is `near` itself, a folder above it, or one name below it; `near` being normalized,
+// so is `path`. This is how a walk moves, and it costs one comparison of the two paths.
+bool isNearNormalized(const QString &path, const QString &near)
+{
+    const QChar sep = QDir::separator();
+    if (near.isEmpty())
+        return false;
+    if (Paths::isSameOrInside(near, path, sep))
+        return !path.endsWith(sep) || path.size() == 1 || QDir(path).isRoot();
+    if (!Paths::isInside(path, near, sep))
+        return false;
+    const QStringView name = QStringView(path).sliced(near.size() + (near.endsWith(sep) ? 0 : 1));
+    return !name.isEmpty() && !name.contains(sep) && name != u"." && name != u"..";
 }
 
 } // namespace
@@ -39,11 +62,11 @@ FolderListModel::FolderListModel(FolderCache &cache, QObject *parent)
 {
 }
 
-QString FolderListModel::normalized(const QString &path)
+QString FolderListModel::normalized(const QString &path, const QString &near)
 {
     if (path.isEmpty())
         return {};
-    if (isNormalized(path))
+    if (isNearNormalized(path, near) || isNormalized(path))
         return path; // the common case inside a walk: a path this list gave out
 
     QString clean = QDir::cleanPath(QDir(path).absolutePath());
@@ -55,7 +78,7 @@ QString FolderListModel::normalized(const QString &path)
 
 bool FolderListModel::SetPath(const QString &path)
 {
-    const QString target = normalized(path);
+    const QString target = normalized(path, m_path);
     QString error;
     FolderCache::Contents contents = m_cache.read(target, true, &error);
     if (!contents) {
@@ -89,6 +112,11 @@ QString FolderListModel::List(qsizetype i) const
 bool FolderListModel::ListIsLink(qsizetype i) const
 {
     return m_contents->folderLinks.at(i);
+}
+
+QString FolderListModel::RealPath() const
+{
+    return QFileInfo(m_path).canonicalFilePath();
 }
 
 QByteArray FolderListModel::Identity() const

@@ -19,6 +19,7 @@ public:
     QString List(qsizetype i) const override;
     bool ListIsLink(qsizetype i) const override;
     QByteArray Identity() const override;
+    QString RealPath() const override;
     QString ErrorString() const override { return m_error; }
 
     // Re-reads the open folder.
@@ -26,7 +27,8 @@ public:
     // What the list shows now, for a view to keep while the list moves on.
     FolderCache::Contents contents() const { return m_contents; }
     // Full path in the list's own form: native separators, no trailing one but at a root.
-    static QString normalized(const QString &path);
+    // `near`, a path in that form, makes the usual steps of a walk cheap to check.
+    static QString normalized(const QString &path, const QString &near = {});
 
 signals:
     // The open folder or its subfolders changed.

@@ -3,7 +3,7 @@
 // unknown or a link; elsewhere QDirIterator.
 #include "FolderReader.h"
 
-
+#include "Paths.h"
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -30,8 +30,6 @@ constexpr std::size_t DirentNameOffset = offsetof(linux_dirent64_head, d_type) +
 #include <QFileInfo>
 #endif
 
-namespace FolderReader {
-
 namespace {
 
 void sortContents(FolderContents &out)
@@ -44,12 +42,7 @@ void sortContents(FolderContents &out)
     out.files.sort();
 }
 
-} // namespace
-
 #if defined(Q_OS_UNIX)
-
-
-namespace {
 
 // Calls entry(name, type) for each entry of the open folder; false, with errno, on a failure.
 // Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls.
@@ -92,23 +85,80 @@ bool forEachEntry(int fd, Entry entry)
 #endif
 }
 
+QByteArray identityOf(int fd)
+{
+    struct stat self {};
+    if (::fstat(fd, &self) != 0)
+        return {};
+    const quint64 id[2] = {quint64(self.st_dev), quint64(self.st_ino)};
+    return QByteArray(reinterpret_cast<const char *>(id), sizeof id);
+}
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+#endif
+
 } // namespace
 
-bool read(const QString &path, FolderContents &out, QString *error)
+#if defined(Q_OS_UNIX)
+
+FolderReader::~FolderReader()
+{
+    keepPlace(false);
+}
+
+void FolderReader::keepPlace(bool keep)
+{
+    m_keepPlace = keep;
+    if (!keep && m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_path.clear();
+    }
+}
+
+// Climbs from the folder read last to the parent of `path` through "..", each step checked
+// against the identity the folder had when read (a ".." below a link leads elsewhere), then
+// opens the last name. -1 where that way is not known; the caller opens the whole path.
+int FolderReader::openFolder(const QString &path, const KnownIdentity &known)
+{
+    const QStringView parent = Paths::parentOf(path);
+    if (m_fd < 0 || parent.isEmpty() || !known || !Paths::isSameOrInside(m_path, parent))
+        return ::open(NameList::encode(path).constData(), FolderFlags);
+    int at = m_fd;
+    QStringView here = m_path;
+    bool lost = false;
+    while (here.size() != parent.size() && !lost) {
+        here = Paths::parentOf(here);
+        const int up = ::openat(at, "..", FolderFlags);
+        if (at != m_fd)
+            ::close(at);
+        at = up;
+        const QByteArray expected = known(here.toString());
+        lost = up < 0 || expected.isEmpty() || identityOf(up) != expected;
+    }
+    if (lost) {
+        if (at >= 0 && at != m_fd)
+            ::close(at);
+        return ::open(NameList::encode(path).constData(), FolderFlags);
+    }
+    const QString leaf = path.sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1));
+    const int fd = ::openat(at, NameList::encode(leaf).constData(), FolderFlags);
+    if (at != m_fd)
+        ::close(at);
+    return fd;
+}
+
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const KnownIdentity &known)
 {
     out = {};
-    const QByteArray encoded = NameList::encode(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openFolder(path, known);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    struct stat self {};
-    if (::fstat(fd, &self) == 0) {
-        const quint64 id[2] = {quint64(self.st_dev), quint64(self.st_ino)};
-        out.identity = QByteArray(reinterpret_cast<const char *>(id), sizeof id);
-    }
+    out.identity = identityOf(fd);
 
     const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -134,7 +184,14 @@ bool read(const QString &path, FolderContents &out, QString *error)
         }
     });
     const int failure = errno;
-    ::close(fd);
+    if (m_keepPlace) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+        m_path = path;
+    } else {
+        ::close(fd);
+    }
     if (!complete) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(failure));
@@ -147,7 +204,14 @@ bool read(const QString &path, FolderContents &out, QString *error)
 
 #else
 
-bool read(const QString &path, FolderContents &out, QString *error)
+FolderReader::~FolderReader() = default;
+
+void FolderReader::keepPlace(bool keep)
+{
+    m_keepPlace = keep;
+}
+
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const KnownIdentity &)
 {
     out = {};
     const QFileInfo self(path);
@@ -173,5 +237,3 @@ bool read(const QString &path, FolderContents &out, QString *error)
 }
 
 #endif
-
-} // namespace FolderReader

@@ -349,9 +349,10 @@ void Form1::makeTreeListing()
     setBrowsingEnabled(true);
     if (listed > 0)
         showCount(listed, true);
-    // Shows the folders as they are now, not as they were when the walk read them.
-    m_folders->Refresh();
-    m_files->Refresh();
+    // Shows the folders as they are now, not as they were when the walk read them; the file
+    // list follows a folder list that re-read.
+    if (!m_folders->Refresh())
+        m_files->Refresh();
 
     if (!m_listing.close()) {
         const qint64 lost = m_listing.linesLost();

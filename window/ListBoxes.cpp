@@ -43,15 +43,28 @@ public:
     }
 };
 
-// The open folder's ancestors, outermost first, the open folder last.
-QStringList chainOf(const QString &path)
+// Where each folder on the way to `path` ends, outermost first, the open folder last: the
+// root keeps its separator ("/", "c:\"). One pass over the path, however deep it is.
+QList<qsizetype> chainEnds(const QString &path)
 {
-    QStringList chain;
-    QDir dir(path);
-    chain.prepend(QDir::toNativeSeparators(dir.absolutePath()));
-    while (dir.cdUp())
-        chain.prepend(QDir::toNativeSeparators(dir.absolutePath()));
-    return chain;
+    QList<qsizetype> ends;
+    if (path.isEmpty())
+        return ends;
+    const QChar sep = QDir::separator();
+    qsizetype root = path.indexOf(sep) + 1;
+#if defined(Q_OS_WIN)
+    if (path.startsWith(QStringLiteral("\\\\"))) { // \\server\share
+        root = path.indexOf(sep, 2);
+        root = root < 0 ? path.size() : path.indexOf(sep, root + 1);
+        root = root < 0 ? path.size() : root;
+    }
+#endif
+    ends.append(root);
+    for (qsizetype i = root + 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == sep)
+            ends.append(i);
+    }
+    return ends;
 }
 
 } // namespace
@@ -60,47 +73,50 @@ QStringList chainOf(const QString &path)
 class DirRows : public QAbstractListModel
 {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    DirRows(const QIcon &open, const QIcon &closed, QObject *parent)
+        : QAbstractListModel(parent), m_open(open), m_closed(closed)
+    {
+    }
 
-    void show(const QString &path, FolderCache::Contents contents, const QIcon &open, const QIcon &closed)
+    void show(const QString &path, FolderCache::Contents contents)
     {
         beginResetModel();
-        m_chain = path.isEmpty() ? QStringList() : chainOf(path);
+        m_path = path;
+        m_ends = chainEnds(path);
         m_contents = std::move(contents);
         m_prefix = Listing::PathPrefix(path);
-        m_open = open;
-        m_closed = closed;
         endResetModel();
     }
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(m_chain.size() + children());
+        return parent.isValid() ? 0 : int(m_ends.size() + children());
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
         const qsizetype row = index.row();
-        const bool ancestor = row < m_chain.size();
+        const bool ancestor = row < m_ends.size();
         switch (role) {
         case Qt::DisplayRole:
             if (!ancestor)
-                return m_contents->folders.at(row - m_chain.size());
-            return row == 0 ? m_chain[0] : Listing::LeafName(m_chain[row]);
+                return m_contents->folders.at(row - m_ends.size());
+            return row == 0 ? m_path.left(m_ends[0]) : Listing::LeafName(QStringView(m_path).first(m_ends[row]));
         case Qt::DecorationRole:
             return ancestor ? m_open : m_closed;
         case IndentRole:
-            return int(ancestor ? row : m_chain.size());
+            return int(ancestor ? row : m_ends.size());
         case PathRole:
-            return ancestor ? m_chain[row] : m_prefix + m_contents->folders.at(row - m_chain.size());
+            return ancestor ? m_path.left(m_ends[row]) : m_prefix + m_contents->folders.at(row - m_ends.size());
         default:
             return {};
         }
     }
-    int openRow() const { return int(m_chain.size()) - 1; }
+    int openRow() const { return int(m_ends.size()) - 1; }
 
 private:
     qsizetype children() const { return m_contents ? m_contents->folders.size() : 0; }
 
-    QStringList m_chain;
+    QString m_path;
+    QList<qsizetype> m_ends; // of each folder on the way to m_path
     FolderCache::Contents m_contents;
     QString m_prefix;
     QIcon m_open;
@@ -174,7 +190,8 @@ void DriveListBox::sync()
 }
 
 DirListBox::DirListBox(FolderListModel *model, QWidget *parent)
-    : QListView(parent), m_model(model), m_rows(new DirRows(this))
+    : QListView(parent), m_model(model),
+      m_rows(new DirRows(style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_DirIcon), this))
 {
     setModel(m_rows);
     setItemDelegate(new IndentDelegate(this));
@@ -187,8 +204,7 @@ DirListBox::DirListBox(FolderListModel *model, QWidget *parent)
 void DirListBox::sync()
 {
     m_update.stop();
-    m_rows->show(m_model->Path(), m_model->contents(), style()->standardIcon(QStyle::SP_DirOpenIcon),
-                 style()->standardIcon(QStyle::SP_DirIcon));
+    m_rows->show(m_model->Path(), m_model->contents());
     m_openRow = m_rows->openRow();
     setCurrentIndex(m_rows->index(m_openRow, 0));
     scrollTo(currentIndex());

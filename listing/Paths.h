@@ -1,0 +1,18 @@
+// Folder paths as the lists give them out: which folder holds which.
+#pragma once
+
+#include <QDir>
+#include <QStringView>
+
+namespace Paths {
+
+// The path is the folder or lies below it. A root keeps its trailing separator ("/", "c:\").
+bool isSameOrInside(QStringView path, QStringView folder, QChar separator = QDir::separator(),
+                    Qt::CaseSensitivity cs = Qt::CaseSensitive);
+// The path lies below the folder.
+bool isInside(QStringView path, QStringView folder, QChar separator = QDir::separator(),
+              Qt::CaseSensitivity cs = Qt::CaseSensitive);
+// The folder that holds the path; empty for a root or a bare name.
+QStringView parentOf(QStringView path, QChar separator = QDir::separator());
+
+} // namespace Paths
