@@ -7,6 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#if defined(Q_OS_UNIX)
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace TestUtil {
 
 inline QByteArray readAll(const QString &path)
@@ -41,5 +47,35 @@ inline QStringList section(const QString &title, const QStringList &items)
 {
     return QStringList{u' ' + title, u' ' + rule()} + items + QStringList{QStringLiteral(" "), u' ' + rule()};
 }
+
+#if defined(Q_OS_UNIX)
+// Removes a tree by the bytes of its names: QDir cannot remove a name that is not valid in
+// the locale's encoding, so QTemporaryDir would leave such a tree behind.
+inline void removeTree(const QByteArray &path)
+{
+    if (DIR *dir = ::opendir(path.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == "..")
+                continue;
+            const QByteArray child = path + '/' + name;
+            struct stat st {};
+            if (::lstat(child.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                removeTree(child);
+            else
+                ::unlink(child.constData());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.constData());
+}
+
+// Declared after the QTemporaryDir it names, it removes that tree first.
+struct RemovedAtEnd
+{
+    QByteArray path;
+    ~RemovedAtEnd() { removeTree(path); }
+};
+#endif
 
 } // namespace TestUtil

@@ -8,12 +8,15 @@
 #include "SaveDialog.h"
 #include "TestUtil.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +52,7 @@ private slots:
     void folderNamesMode();
     void treeListingThroughWindow();
     void closeDuringTreeWalk();
+    void viewsFollowAWalkAtScreenRate();
     void treeListingsSeeTheDiskAsItIsNow();
     void listingFileInsideTheTree_data();
     void listingFileInsideTheTree();
@@ -83,6 +87,8 @@ void TestCommands::init()
         QVERIFY(TestUtil::writeFile(m_tree->filePath(QString::fromUtf8(name))));
     m_dialog = new AnsweringSaveDialog;
     m_form = new Form1(m_dialog);
+    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{ui().Dir1, ui().File1})
+        new QAbstractItemModelTester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_form);
     m_warnings.clear();
     m_form->setWarningSink([this](const QString &text) { m_warnings.append(text); });
     m_form->show();
@@ -223,6 +229,28 @@ void TestCommands::closeDuringTreeWalk()
     QVERIFY(!form().isWalking());
     const QByteArray written = TestUtil::readAll(file(QStringLiteral("tree.txt")));
     QCOMPARE(written, lines(section("old", {" 1. A.Mp3", " 2. B.Mp3"}) + footer()));
+}
+
+// The views show the walk as it goes, but repaint at most once a frame, not once a folder.
+void TestCommands::viewsFollowAWalkAtScreenRate()
+{
+    constexpr int Folders = 400;
+    for (int i = 0; i < Folders; ++i)
+        QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("wide/s%1/f.txt").arg(i))));
+    openFolder(m_tree->filePath(QStringLiteral("wide")));
+    ui().Check1->click();
+    m_dialog->answer(file(QStringLiteral("wide.txt")));
+    QSignalSpy folderResets(ui().Dir1->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy fileResets(ui().File1->model(), &QAbstractItemModel::modelReset);
+    QElapsedTimer walking;
+    walking.start();
+    ui().Command1->click();
+    const qint64 frames = walking.elapsed() / 16 + 2;
+    QCOMPARE(ui().Label2->text(), QStringLiteral(" %1").arg(Folders));
+    QVERIFY2(folderResets.count() <= frames, qPrintable(QString::number(folderResets.count())));
+    QVERIFY2(fileResets.count() <= frames, qPrintable(QString::number(fileResets.count())));
+    // Afterwards they catch up with the folder the walk came back to.
+    QTRY_COMPARE(ui().Dir1->rowPath(ui().Dir1->openRow()), QDir::toNativeSeparators(m_tree->filePath(QStringLiteral("wide"))));
 }
 
 // Folders read while browsing or by an earlier listing are read again by the next walk.

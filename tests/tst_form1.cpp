@@ -8,6 +8,7 @@
 #include "SaveDialog.h"
 #include "TestUtil.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,6 +49,7 @@ class TestForm1 : public QObject
 
 private slots:
     void init();
+    void startsOnTheRootWhenTheCurrentFolderIsGone();
     void cleanup();
 
     void window();
@@ -86,6 +88,9 @@ void TestForm1::init()
         QVERIFY(TestUtil::writeFile(m_dir->filePath(QString::fromUtf8(name))));
     m_dialog = new AnsweringSaveDialog;
     m_form = new Form1(m_dialog);
+    // Every test below also runs the list views' rows through Qt's checks of item models.
+    for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{m_form->controls().Dir1, m_form->controls().File1})
+        new QAbstractItemModelTester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_form);
     m_warnings.clear();
     m_form->setWarningSink([this](const QString &text) { m_warnings.append(text); });
     m_form->show();
@@ -98,6 +103,23 @@ void TestForm1::cleanup()
     delete m_dialog;
     delete m_dir;
     m_form = nullptr;
+}
+
+void TestForm1::startsOnTheRootWhenTheCurrentFolderIsGone()
+{
+#if defined(Q_OS_UNIX)
+    const QString before = QDir::currentPath();
+    const QString gone = m_dir->filePath(QStringLiteral("sub2"));
+    QVERIFY(QDir::setCurrent(gone));
+    QVERIFY(QDir(gone).removeRecursively());
+    Form1 form(m_dialog);
+    QDir::setCurrent(before);
+    QCOMPARE(form.folderList().Path(), DriveListModel::fallbackDrive());
+    QCOMPARE(form.fileList().Path(), DriveListModel::fallbackDrive());
+    QCOMPARE(form.controls().Drive1->currentText(), DriveListModel::fallbackDrive());
+#else
+    QSKIP("Windows does not remove the current folder of a process");
+#endif
 }
 
 void TestForm1::window()
@@ -251,6 +273,11 @@ void TestForm1::folderChangeMovesFileList()
     DirListBox *dir = m_form->controls().Dir1;
     QTRY_COMPARE(dir->rowPath(dir->openRow()), QDir::toNativeSeparators(m_dir->path()));
     QCOMPARE(dir->rowPath(0), QStringLiteral("/"));
+    const QStringList parts = m_dir->path().split(u'/', Qt::SkipEmptyParts);
+    QCOMPARE(dir->openRow(), parts.size());
+    for (int row = 0; row <= parts.size(); ++row)
+        QCOMPARE(dir->model()->index(row, 0).data().toString(), row == 0 ? QStringLiteral("/") : parts[row - 1]);
+    QCOMPARE(dir->rowPath(1), u'/' + parts[0]);
     QCOMPARE(dir->rowPath(dir->openRow() + 1), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("sub1"))));
     QCOMPARE(dir->model()->rowCount(), dir->openRow() + 3);
 }

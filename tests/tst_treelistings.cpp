@@ -295,6 +295,7 @@ void TestTreeListings::undecodableNamesAreSkippedOrReplaced()
     // A folder and a file whose names are not valid UTF-8: the list reports them, decoded with
     // the replacement character, but the folder cannot be opened under that name.
     const QByteArray root = QFile::encodeName(dir.path());
+    const TestUtil::RemovedAtEnd removed{root};
     QVERIFY(::mkdir((root + "/bad\xff").constData(), 0755) == 0);
     QVERIFY(TestUtil::writeFile(QFile::decodeName(root + "/ok/inside.txt")));
     QVERIFY(::close(::open((root + "/bad\xff/lost.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
