@@ -6,66 +6,13 @@
 #include "FolderListModel.h"
 #include "NameList.h"
 #include "NaturalOrder.h"
+#include "ReferenceRules.h"
 #include "TestUtil.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// The order rule written out plainly, code point by code point, as a yardstick for the
-// packed keys the lists sort by.
-char32_t lowered(char32_t c)
-{
-    return c == 0x130 ? U'i' : QChar::toLower(c);
-}
-
-bool isAsciiDigit(char32_t c)
-{
-    return c >= U'0' && c <= U'9';
-}
-
-int referenceCompare(const QString &left, const QString &right)
-{
-    const QList<uint> a = left.toUcs4();
-    const QList<uint> b = right.toUcs4();
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            const qsizetype runA = i, runB = j;
-            while (i < a.size() && isAsciiDigit(a[i]))
-                ++i;
-            while (j < b.size() && isAsciiDigit(b[j]))
-                ++j;
-            qsizetype sigA = runA, sigB = runB;
-            while (sigA < i && a[sigA] == U'0')
-                ++sigA;
-            while (sigB < j && b[sigB] == U'0')
-                ++sigB;
-            if (i - sigA != j - sigB)
-                return i - sigA < j - sigB ? -1 : 1;
-            for (qsizetype k = 0; k < i - sigA; ++k) {
-                if (a[sigA + k] != b[sigB + k])
-                    return a[sigA + k] < b[sigB + k] ? -1 : 1;
-            }
-            if (i - runA != j - runB)
-                return i - runA < j - runB ? -1 : 1;
-            continue;
-        }
-        const char32_t x = lowered(a[i]), y = lowered(b[j]);
-        if (x != y)
-            return x < y ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if ((i < a.size()) != (j < b.size()))
-        return i < a.size() ? 1 : -1;
-    return a == b ? 0 : std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()) ? -1 : 1;
-}
-
-} // namespace
 
 class TestLists : public QObject
 {
@@ -119,7 +66,7 @@ void TestLists::order()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    QVERIFY(referenceCompare(first, second) < 0); // the row itself follows the rule
+    QVERIFY(Reference::compare(first, second) < 0); // the row itself follows the rule
     QVERIFY(NaturalOrder::compare(first, second) < 0);
     QVERIFY(NaturalOrder::compare(second, first) > 0);
     QCOMPARE(NaturalOrder::compare(first, first), 0);
@@ -168,7 +115,7 @@ void TestLists::sortAgreesWithThePairwiseRule()
         QStringList sorted;
         for (qsizetype i = 0; i < list.size(); ++i)
             sorted.append(list.at(i));
-        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return referenceCompare(a, b) < 0; });
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return Reference::compare(a, b) < 0; });
         QCOMPARE(sorted, names);
     }
 }
