@@ -42,10 +42,10 @@ int engine(const QString &mode, const QString &folder, const QString &output)
     if (mode == u"folder")
         return ListFilePaths(output, dir, files).ok ? 0 : 1;
 
-    FolderCache::Hold hold(cache);
     ListingFile out;
     if (!out.open(output))
         return 1;
+    FolderCache::Hold hold(cache); // as the window does: after the listing file is open
     TreeWalk walk(dir, files, out, {[] { QCoreApplication::processEvents(); return true; }, {}});
     walk.ListTreePaths(dir.Path(), QString());
     QTextStream(stderr) << "disk reads: " << cache.diskReads() << '\n';

@@ -31,14 +31,14 @@ FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
 {
     if (m_cache.m_holds++ == 0) {
         ++m_cache.m_generation; // what was read before the walk is not current for it
-        m_cache.m_reader.keepPlace(true);
+        m_cache.m_reader.keepPlaces(true);
     }
 }
 
 FolderCache::Hold::~Hold()
 {
     if (--m_cache.m_holds == 0)
-        m_cache.m_reader.keepPlace(false);
+        m_cache.m_reader.keepPlaces(false);
 }
 
 FolderCache::Slot *FolderCache::find(const QString &path)
@@ -72,11 +72,7 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
     }
     auto contents = std::make_shared<FolderContents>();
     ++m_diskReads;
-    const auto known = [this](const QString &folder) {
-        const Slot *slot = find(folder);
-        return slot && slot->contents ? slot->contents->identity : QByteArray();
-    };
-    if (!m_reader.read(path, *contents, error, known)) {
+    if (!m_reader.read(path, *contents, error)) {
         forget(path);
         return {};
     }

@@ -102,57 +102,57 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 #if defined(Q_OS_UNIX)
 
+// Bounds the folders held open, far below the usual limit of open files.
+constexpr std::size_t MostPlaces = 64;
+
 FolderReader::~FolderReader()
 {
-    keepPlace(false);
+    keepPlaces(false);
 }
 
-void FolderReader::keepPlace(bool keep)
+void FolderReader::keepPlaces(bool keep)
 {
-    m_keepPlace = keep;
-    if (!keep && m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
+    m_keepPlaces = keep;
+    if (!keep) {
+        for (const Place &place : m_places)
+            ::close(place.fd);
+        m_places.clear();
     }
 }
 
-// Climbs from the folder read last to the parent of `path` through "..", each step checked
-// against the identity the folder had when read (a ".." below a link leads elsewhere), then
-// opens the last name. -1 where that way is not known; the caller opens the whole path.
-int FolderReader::openFolder(const QString &path, const KnownIdentity &known)
+// Relative to the parent when the parent is held open; otherwise by the whole path.
+int FolderReader::openFolder(const QString &path)
 {
     const QStringView parent = Paths::parentOf(path);
-    if (m_fd < 0 || parent.isEmpty() || !known || !Paths::isSameOrInside(m_path, parent))
-        return ::open(NameList::encode(path).constData(), FolderFlags);
-    int at = m_fd;
-    QStringView here = m_path;
-    bool lost = false;
-    while (here.size() != parent.size() && !lost) {
-        here = Paths::parentOf(here);
-        const int up = ::openat(at, "..", FolderFlags);
-        if (at != m_fd)
-            ::close(at);
-        at = up;
-        const QByteArray expected = known(here.toString());
-        lost = up < 0 || expected.isEmpty() || identityOf(up) != expected;
+    while (!m_places.empty() && !Paths::isInside(path, m_places.back().path)) {
+        ::close(m_places.back().fd);
+        m_places.pop_back();
     }
-    if (lost) {
-        if (at >= 0 && at != m_fd)
-            ::close(at);
+    if (m_places.empty() || parent.size() != m_places.back().path.size())
         return ::open(NameList::encode(path).constData(), FolderFlags);
-    }
     const QString leaf = path.sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1));
-    const int fd = ::openat(at, NameList::encode(leaf).constData(), FolderFlags);
-    if (at != m_fd)
-        ::close(at);
-    return fd;
+    return ::openat(m_places.back().fd, NameList::encode(leaf).constData(), FolderFlags);
 }
 
-bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const KnownIdentity &known)
+void FolderReader::keep(const QString &path, int fd)
+{
+    if (!m_keepPlaces) {
+        ::close(fd);
+        return;
+    }
+    if (m_places.size() == MostPlaces) {
+        // A folder halfway up is opened by its path again if the walk comes back to it.
+        const auto middle = m_places.begin() + MostPlaces / 2;
+        ::close(middle->fd);
+        m_places.erase(middle);
+    }
+    m_places.push_back({path, fd});
+}
+
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
 {
     out = {};
-    const int fd = openFolder(path, known);
+    const int fd = openFolder(path);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -184,14 +184,7 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
         }
     });
     const int failure = errno;
-    if (m_keepPlace) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-        m_path = path;
-    } else {
-        ::close(fd);
-    }
+    keep(path, fd);
     if (!complete) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(failure));
@@ -206,12 +199,12 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
 
 FolderReader::~FolderReader() = default;
 
-void FolderReader::keepPlace(bool keep)
+void FolderReader::keepPlaces(bool keep)
 {
-    m_keepPlace = keep;
+    m_keepPlaces = keep;
 }
 
-bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const KnownIdentity &)
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
 {
     out = {};
     const QFileInfo self(path);
