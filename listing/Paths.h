@@ -6,6 +6,13 @@
 
 namespace Paths {
 
+// How the system compares file names: Windows keeps case but ignores it.
+#if defined(Q_OS_WIN)
+inline constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
+#else
+inline constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
+#endif
+
 // The path is the folder or lies below it. A root keeps its trailing separator ("/", "c:\").
 bool isSameOrInside(QStringView path, QStringView folder, QChar separator = QDir::separator(),
                     Qt::CaseSensitivity cs = Qt::CaseSensitive);

@@ -106,7 +106,7 @@ bool TreeWalk::isCovered(const QString &realPath) const
 {
     const QChar separator = m_dir.Separator();
     return std::any_of(m_roots.begin(), m_roots.end(), [&](const Root &root) {
-        return Paths::isSameOrInside(realPath, root.realPath, separator);
+        return Paths::isSameOrInside(realPath, root.realPath, separator, Paths::FileNameCase);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -11,9 +12,48 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 namespace TestUtil {
+
+// A path in the lists' own form: native separators, and on Windows the drive as "c:\".
+inline QString native(const QString &path)
+{
+    QString shown = QDir::toNativeSeparators(path);
+#if defined(Q_OS_WIN)
+    if (shown.size() >= 2 && shown[1] == u':')
+        shown[0] = shown[0].toLower();
+#endif
+    return shown;
+}
+
+// Running under Wine rather than Windows: some of Windows' file system is not there.
+inline bool isWine()
+{
+#if defined(Q_OS_WIN)
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+// A symbolic link, to a folder or a file; false where the system cannot make one (Wine 8, or
+// Windows without the right to). QFile::link makes a shortcut file on Windows, not a link.
+inline bool makeLink(const QString &target, const QString &link)
+{
+#if defined(Q_OS_WIN)
+    const DWORD kind = QFileInfo(target).isDir() ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+    return CreateSymbolicLinkW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(link).utf16()),
+                               reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(target).utf16()),
+                               kind | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        && QFileInfo(link).isSymLink();
+#else
+    return QFile::link(target, link);
+#endif
+}
 
 inline QByteArray readAll(const QString &path)
 {

@@ -21,14 +21,32 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QScopeGuard>
+
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+#else
+#include <windows.h>
 #endif
 
 using TestUtil::lines;
 using TestUtil::section;
 
 namespace {
+
+#if defined(Q_OS_WIN)
+// The system's message for an error code, without its final period, as the window shows it.
+QString systemMessage(DWORD code)
+{
+    wchar_t text[512] = {};
+    const DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                      text, 512, nullptr);
+    QString message = QStringView(text, qsizetype(size)).toString().trimmed();
+    while (message.endsWith(u'.'))
+        message.chop(1);
+    return message;
+}
+#endif
 
 QStringList footer()
 {
@@ -151,10 +169,10 @@ void TestCommands::twoListingsOneFooter()
     ui().Command1->click();
     ui().Command1->click();
     form().close();
-    const QString folder = QDir::toNativeSeparators(m_tree->filePath(QStringLiteral("music")));
+    const QString folder = TestUtil::native(m_tree->filePath(QStringLiteral("music")));
     const QString cased = Listing::ProperCase(folder);
-    const QStringList one = section(folder, {"  1. " + cased + "/B Side.Mp3", "  2. " + cased + "/Cover.Jpg",
-                                             "  3. " + cased + "/Intro.Mp3"});
+    const QString in = cased + QDir::separator();
+    const QStringList one = section(folder, {"  1. " + in + "B Side.Mp3", "  2. " + in + "Cover.Jpg", "  3. " + in + "Intro.Mp3"});
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("a.txt"))), before + lines(one + one + footer()));
 }
 
@@ -177,7 +195,7 @@ void TestCommands::folderNamesMode()
     QVERIFY(!ui().Check1->isChecked());
     m_dialog->answer(file(QStringLiteral("dirs.txt")));
     ui().Command1->click();
-    const QString folder = QDir::toNativeSeparators(m_tree->filePath(QStringLiteral("music")));
+    const QString folder = TestUtil::native(m_tree->filePath(QStringLiteral("music")));
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("dirs.txt"))),
              lines(section(folder, {"  1. Demos", "  2. Live", "  3. Old"})));
     QVERIFY(ui().Label2->text().isEmpty());
@@ -250,7 +268,7 @@ void TestCommands::viewsFollowAWalkAtScreenRate()
     QVERIFY2(folderResets.count() <= frames, qPrintable(QString::number(folderResets.count())));
     QVERIFY2(fileResets.count() <= frames, qPrintable(QString::number(fileResets.count())));
     // Afterwards they catch up with the folder the walk came back to.
-    QTRY_COMPARE(ui().Dir1->rowPath(ui().Dir1->openRow()), QDir::toNativeSeparators(m_tree->filePath(QStringLiteral("wide"))));
+    QTRY_COMPARE(ui().Dir1->rowPath(ui().Dir1->openRow()), TestUtil::native(m_tree->filePath(QStringLiteral("wide"))));
 }
 
 // Folders read while browsing or by an earlier listing are read again by the next walk.
@@ -293,7 +311,7 @@ void TestCommands::listingFileInsideTheTree()
     openFolder(m_tree->filePath(QStringLiteral("music/old")));
     m_dialog->answer(m_tree->filePath(QStringLiteral("music/old/list.txt")));
     ui().Command1->click();
-    const QString folder = QDir::toNativeSeparators(m_tree->filePath(QStringLiteral("music/old")));
+    const QString folder = TestUtil::native(m_tree->filePath(QStringLiteral("music/old")));
     const QString prefix = paths ? Listing::ProperCase(folder + QDir::separator()) : QString();
     const QStringList expected = section(paths ? folder : QStringLiteral("old"),
                                          {" 1. " + prefix + "A.Mp3", " 2. " + prefix + "B.Mp3", " 3. " + prefix + "List.Txt"});
@@ -306,11 +324,24 @@ void TestCommands::failuresAreReported_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("tree");
     QTest::addColumn<QString>("reason");
+#if defined(Q_OS_WIN)
+    // The system's own words for each case.
+    const QString denied = systemMessage(ERROR_ACCESS_DENIED);
+    const QString noPath = systemMessage(ERROR_PATH_NOT_FOUND);
+    QTest::newRow("a folder") << "." << false << denied;
+    QTest::newRow("missing folder") << "missing/list.txt" << false << noPath;
+    QTest::newRow("read-only file") << "read-only.txt" << false << denied;
+    QTest::newRow("file in use") << "in use.txt" << false << systemMessage(ERROR_SHARING_VIOLATION);
+    QTest::newRow("a folder, tree") << "." << true << denied;
+    QTest::newRow("missing folder, tree") << "missing/list.txt" << true << noPath;
+    QTest::newRow("file in use, tree") << "in use.txt" << true << systemMessage(ERROR_SHARING_VIOLATION);
+#else
     QTest::newRow("a folder") << "." << false << "directory";
     QTest::newRow("missing folder") << "missing/list.txt" << false << "No such file";
     QTest::newRow("full disk") << "/dev/full" << false << "space";
     QTest::newRow("a folder, tree") << "." << true << "directory";
     QTest::newRow("missing folder, tree") << "missing/list.txt" << true << "No such file";
+#endif
 }
 
 void TestCommands::failuresAreReported()
@@ -321,13 +352,33 @@ void TestCommands::failuresAreReported()
     const QString path = target.startsWith(u'/') ? target : QDir::cleanPath(file(target));
     if (!QFileInfo::exists(path) && target.startsWith(u'/'))
         QSKIP("no such device here");
+#if defined(Q_OS_WIN)
+    // Another program holds this one open and shares it with nobody.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (target == u"in use.txt") {
+        held = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_WRITE, 0,
+                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        QVERIFY(held != INVALID_HANDLE_VALUE);
+    }
+    const auto release = qScopeGuard([&] {
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+    });
+    if (target == u"read-only.txt") {
+        if (TestUtil::isWine())
+            QSKIP("Wine keeps read-only as Unix permissions, which root, running these tests, passes over");
+        QVERIFY(TestUtil::writeFile(path, "kept\r\n"));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser));
+    }
+#endif
     if (tree)
         ui().Check1->click();
     m_dialog->answer(path);
     ui().Command1->click();
     QCOMPARE(m_warnings.size(), 1);
-    QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(path)), qPrintable(m_warnings.first()));
+    QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(path), Qt::CaseInsensitive), qPrintable(m_warnings.first()));
     QVERIFY2(m_warnings.first().contains(reason, Qt::CaseInsensitive), qPrintable(m_warnings.first()));
+    QVERIFY2(!m_warnings.first().contains(QStringLiteral("..")), qPrintable(m_warnings.first()));
     QVERIFY(ui().Command1->isEnabled());
     QVERIFY(!QFileInfo(file(QStringLiteral("missing"))).exists());
 

@@ -23,6 +23,7 @@ private slots:
     void windowsStyle();
     void realFolder();
     void sameModeTwiceGivesTwoSections();
+    void fortyThousandFiles_data();
     void fortyThousandFiles();
     void openFailureIsReported();
     void writeFailureIsReported();
@@ -114,15 +115,15 @@ void TestFolderListings::realFolder()
     QVERIFY(fileList.SetPath(dirList.Path()));
     fileList.SetPattern(QStringLiteral("*.mp3"));
 
-    const QString folder = QDir::toNativeSeparators(dir.path());
+    const QString folder = TestUtil::native(dir.path());
     const QString leaf = QFileInfo(dir.path()).fileName();
     const QString cased = Listing::ProperCase(folder);
     QVERIFY(ListFileNames(output(), dirList, fileList).ok);
     QVERIFY(ListFilePaths(output(), dirList, fileList).ok);
     QVERIFY(ListFolderNames(output(), dirList).ok);
     const QStringList expected = section(leaf, {"  1. .Hidden.Mp3", "  2. Track 2.Mp3", "  3. Track 10.Mp3"})
-        + section(folder, {"  1. " + cased + "/.Hidden.Mp3", "  2. " + cased + "/Track 2.Mp3",
-                           "  3. " + cased + "/Track 10.Mp3"})
+        + section(folder, {"  1. " + cased + QDir::separator() + ".Hidden.Mp3", "  2. " + cased + QDir::separator() + "Track 2.Mp3",
+                           "  3. " + cased + QDir::separator() + "Track 10.Mp3"})
         + section(folder, {"  1. Alpha", "  2. Sub.Mp3"});
     QCOMPARE(TestUtil::readAll(output()), lines(expected));
 }
@@ -140,20 +141,42 @@ void TestFolderListings::sameModeTwiceGivesTwoSections()
     QCOMPARE(TestUtil::readAll(output()), once + once);
 }
 
+void TestFolderListings::fortyThousandFiles_data()
+{
+    QTest::addColumn<bool>("onDisk");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("on disk") << true;
+}
+
 void TestFolderListings::fortyThousandFiles()
 {
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QFETCH(bool, onDisk);
     constexpr int Count = 40000;
+    QStringList names;
     for (int i = 1; i <= Count; ++i)
-        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("f%1").arg(i))));
-    FolderCache cache;
-    FolderListModel dirList(cache, nullptr);
-    FileListModel fileList(cache, nullptr);
-    QVERIFY(dirList.SetPath(dir.path()));
-    QVERIFY(fileList.SetPath(dirList.Path()));
-    QCOMPARE(fileList.ListCount(), Count);
-    QVERIFY(ListFileNames(output(), dirList, fileList).ok);
+        names.append(QStringLiteral("f%1").arg(i));
+    if (!onDisk) {
+        FakeTree tree;
+        tree.add(QStringLiteral("c:\\big"), names);
+        FakeFileList fakeFiles(tree);
+        FakeFolderList fakeDir(tree, fakeFiles);
+        QVERIFY(fakeDir.SetPath(QStringLiteral("c:\\big")));
+        QVERIFY(ListFileNames(output(), fakeDir, fakeFiles).ok);
+    } else {
+        if (TestUtil::isWine())
+            QSKIP("Wine makes files in a large folder in quadratic time: the in-memory row stands in");
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        for (const QString &name : names)
+            QVERIFY(TestUtil::writeFile(dir.filePath(name)));
+        FolderCache cache;
+        FolderListModel dirList(cache, nullptr);
+        FileListModel fileList(cache, nullptr);
+        QVERIFY(dirList.SetPath(dir.path()));
+        QVERIFY(fileList.SetPath(dirList.Path()));
+        QCOMPARE(fileList.ListCount(), Count);
+        QVERIFY(ListFileNames(output(), dirList, fileList).ok);
+    }
 
     const QList<QByteArray> written = TestUtil::readAll(output()).split('\n');
     QCOMPARE(written.size(), Count + 4 + 1); // the split leaves an empty tail

@@ -215,7 +215,7 @@ void TestForm1::startingState()
     QVERIFY(ui.Label2->text().isEmpty());
     QCOMPARE(ui.Combo1->currentText(), QStringLiteral(" *.*"));
     QCOMPARE(m_form->fileList().Pattern(), QStringLiteral("*.*"));
-    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(QDir::currentPath()));
+    QCOMPARE(m_form->folderList().Path(), TestUtil::native(QDir::currentPath()));
     QCOMPARE(m_form->fileList().Path(), m_form->folderList().Path());
     QVERIFY(m_form->outputFile().isEmpty());
 }
@@ -266,34 +266,40 @@ void TestForm1::screenshot()
 void TestForm1::folderChangeMovesFileList()
 {
     QVERIFY(m_form->folderList().SetPath(m_dir->path()));
-    QCOMPARE(m_form->fileList().Path(), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(m_form->fileList().Path(), TestUtil::native(m_dir->path()));
     QCOMPARE(m_form->fileList().names(), (QStringList{"a.MP3", "b.mp3", "c.wav", "notes.txt"}));
     QTRY_COMPARE(shownFiles(m_form->controls().File1), (QStringList{"a.MP3", "b.mp3", "c.wav", "notes.txt"}));
     // The folder list shows the ancestors, the open folder, then its subfolders.
     DirListBox *dir = m_form->controls().Dir1;
-    QTRY_COMPARE(dir->rowPath(dir->openRow()), QDir::toNativeSeparators(m_dir->path()));
-    QCOMPARE(dir->rowPath(0), QStringLiteral("/"));
-    const QStringList parts = m_dir->path().split(u'/', Qt::SkipEmptyParts);
+    QTRY_COMPARE(dir->rowPath(dir->openRow()), TestUtil::native(m_dir->path()));
+    const QChar separator = QDir::separator();
+    QStringList parts = TestUtil::native(m_dir->path()).split(separator, Qt::SkipEmptyParts);
+    QString root = separator;
+#if defined(Q_OS_WIN)
+    root = parts.takeFirst() + separator; // "c:\\"
+#endif
+    QCOMPARE(dir->rowPath(0), root);
     QCOMPARE(dir->openRow(), parts.size());
     for (int row = 0; row <= parts.size(); ++row)
-        QCOMPARE(dir->model()->index(row, 0).data().toString(), row == 0 ? QStringLiteral("/") : parts[row - 1]);
-    QCOMPARE(dir->rowPath(1), u'/' + parts[0]);
-    QCOMPARE(dir->rowPath(dir->openRow() + 1), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("sub1"))));
+        QCOMPARE(dir->model()->index(row, 0).data().toString(), row == 0 ? root : parts[row - 1]);
+    QCOMPARE(dir->rowPath(1), root + parts[0]);
+    QCOMPARE(dir->rowPath(dir->openRow() + 1), TestUtil::native(m_dir->filePath(QStringLiteral("sub1"))));
     QCOMPARE(dir->model()->rowCount(), dir->openRow() + 3);
 }
 
 void TestForm1::driveChangeMovesFolderList()
 {
     // Any mounted volume will do as the other drive: the scratch folder stands in for one.
-    const QString volume = QDir::toNativeSeparators(m_dir->path());
+    const QString volume = TestUtil::native(m_dir->path());
     m_form->driveList().SetDrive(volume);
     QCOMPARE(m_form->folderList().Path(), volume);
     QCOMPARE(m_form->fileList().Path(), volume);
     QCOMPARE(m_form->controls().Drive1->currentText(), volume);
-    m_form->driveList().SetDrive(QStringLiteral("/"));
-    QCOMPARE(m_form->folderList().Path(), QStringLiteral("/"));
-    QCOMPARE(m_form->fileList().Path(), QStringLiteral("/"));
-    QCOMPARE(m_form->controls().Drive1->currentText(), QStringLiteral("/"));
+    const QString first = DriveListModel::fallbackDrive();
+    m_form->driveList().SetDrive(first);
+    QCOMPARE(m_form->folderList().Path(), first);
+    QCOMPARE(m_form->fileList().Path(), first);
+    QCOMPARE(m_form->controls().Drive1->currentText(), first);
 }
 
 void TestForm1::driveThatCannotBeOpenedFallsBack()
@@ -363,7 +369,7 @@ void TestForm1::folderListOpensOnEnterAndDoubleClick()
     dir->sync();
     dir->setCurrentIndex(dir->model()->index(dir->openRow() + 2, 0)); // sub2
     QTest::keyClick(dir, Qt::Key_Return);
-    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("sub2"))));
+    QCOMPARE(m_form->folderList().Path(), TestUtil::native(m_dir->filePath(QStringLiteral("sub2"))));
     QCOMPARE(m_form->fileList().names(), QStringList{"x.txt"});
 
     dir->sync();
@@ -372,7 +378,7 @@ void TestForm1::folderListOpensOnEnterAndDoubleClick()
     const QPoint centre = dir->visualRect(parent).center();
     QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, centre); // the first click of a double-click
     QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, centre);
-    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(m_form->folderList().Path(), TestUtil::native(m_dir->path()));
 }
 
 void TestForm1::vanishedFolderLeavesWindowUsable()
@@ -390,7 +396,7 @@ void TestForm1::vanishedFolderLeavesWindowUsable()
     QVERIFY(QDir(m_dir->filePath(QStringLiteral("sub2"))).removeRecursively());
     dir->setCurrentIndex(dir->model()->index(dir->openRow() + 1, 0)); // sub2, gone meanwhile
     QTest::keyClick(dir, Qt::Key_Return);
-    QCOMPARE(m_form->folderList().Path(), QDir::toNativeSeparators(m_dir->path()));
+    QCOMPARE(m_form->folderList().Path(), TestUtil::native(m_dir->path()));
     QCOMPARE(m_warnings.size(), 1);
     QVERIFY(m_warnings.first().contains(QStringLiteral("sub2")));
 }

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 using namespace Listing;
@@ -209,8 +211,20 @@ void TestListingText::encodesInLocaleWithoutBom()
     // A name may begin with U+FEFF: it is written as the character it is, and no mark is added.
     QVERIFY(out.writeLine(QStringLiteral("\uFEFFÄrger – 日本 😀")));
     QVERIFY(out.close());
+#if defined(Q_OS_WIN)
+    if (GetACP() != 1252)
+        QSKIP("written for the ANSI code page 1252, Wine's default");
+    // Ä and the dash are in 1252; what it cannot hold comes out as Windows' own conversion has it.
+    const auto ansi = [](const wchar_t *text) {
+        char bytes[64] = {};
+        const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+        return QByteArray(bytes, size - 1);
+    };
+    QCOMPARE(TestUtil::readAll(path), ansi(L"\xFEFF") + "\xC4rger \x96 " + ansi(L"\x65E5\x672C \xD83D\xDE00") + "\r\n");
+#else
     QCOMPARE(TestUtil::readAll(path),
              QByteArray("\xEF\xBB\xBF\xC3\x84rger \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\n"));
+#endif
 }
 
 #if defined(Q_OS_UNIX)

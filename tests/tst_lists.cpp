@@ -165,6 +165,19 @@ void TestLists::normalizedPaths_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
+#if defined(Q_OS_WIN)
+    const QString drive = TestUtil::native(QDir::currentPath()).left(2);
+    QTest::newRow("root") << "c:\\" << "c:\\";
+    QTest::newRow("root, upper case") << "C:/" << "c:\\";
+    QTest::newRow("plain") << "c:\\windows\\System32" << "c:\\windows\\System32";
+    QTest::newRow("forward slashes") << "C:/windows/System32" << "c:\\windows\\System32";
+    QTest::newRow("trailing separator") << "c:\\windows\\" << "c:\\windows";
+    QTest::newRow("double separator") << "c:\\windows\\\\fonts" << "c:\\windows\\fonts";
+    QTest::newRow("dot") << "c:\\windows\\.\\fonts" << "c:\\windows\\fonts";
+    QTest::newRow("dot dot") << "c:\\windows\\fonts\\.." << "c:\\windows";
+    QTest::newRow("dot dot at root") << "c:\\.." << "c:\\";
+    QTest::newRow("no drive: the current one") << "\\windows" << drive + "\\windows";
+#else
     QTest::newRow("root") << "/" << "/";
     QTest::newRow("plain") << "/usr/share" << "/usr/share";
     QTest::newRow("trailing separator") << "/usr/share/" << "/usr/share";
@@ -173,7 +186,8 @@ void TestLists::normalizedPaths_data()
     QTest::newRow("dot dot") << "/usr/share/.." << "/usr";
     QTest::newRow("dot dot at root") << "/.." << "/";
     QTest::newRow("dots in a name") << "/a..b/.c" << "/a..b/.c";
-    QTest::newRow("relative") << "x" << QDir::toNativeSeparators(QDir::current().absoluteFilePath("x"));
+#endif
+    QTest::newRow("relative") << "x" << TestUtil::native(QDir::current().absoluteFilePath("x"));
 }
 
 void TestLists::normalizedPaths()
@@ -196,7 +210,7 @@ void TestLists::folderListShowsSubfolders()
     FolderListModel list(cache, nullptr);
     QSignalSpy changed(&list, &FolderListModel::changed);
     QVERIFY(list.SetPath(dir.path() + u'/'));
-    QCOMPARE(list.Path(), QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(list.Path(), TestUtil::native(dir.path()));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(list.ListCount(), 4);
     const QString base = list.Path() + QDir::separator();
@@ -221,7 +235,7 @@ void TestLists::folderListRefusesWhatCannotBeOpened()
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("file"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling"))));
+    TestUtil::makeLink(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("dangling")));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
 
     FolderCache cache;
@@ -230,20 +244,21 @@ void TestLists::folderListRefusesWhatCannotBeOpened()
     QSignalSpy changed(&list, &FolderListModel::changed);
     QVERIFY(!list.SetPath(name.isEmpty() ? QString() : dir.filePath(name)));
     QVERIFY(!list.ErrorString().isEmpty());
-    QCOMPARE(list.Path(), QDir::toNativeSeparators(dir.path()));
+    QCOMPARE(list.Path(), TestUtil::native(dir.path()));
     QCOMPARE(list.ListCount(), 1);
     QCOMPARE(changed.count(), 0);
 }
 
 void TestLists::folderListAtRoot()
 {
+    const QString root = TestUtil::native(QDir::rootPath());
     FolderCache cache;
     FolderListModel list(cache, nullptr);
-    QVERIFY(list.SetPath(QStringLiteral("/")));
-    QCOMPARE(list.Path(), QStringLiteral("/"));
+    QVERIFY(list.SetPath(root));
+    QCOMPARE(list.Path(), root);
     QVERIFY(list.ListCount() > 0);
-    QVERIFY(list.List(0).startsWith(u'/'));
-    QVERIFY(!list.List(0).startsWith(QStringLiteral("//")));
+    QVERIFY(list.List(0).startsWith(root));
+    QVERIFY(!list.List(0).startsWith(root + QDir::separator()));
 }
 
 void TestLists::fileListHoldsFilesOnly()
@@ -254,13 +269,20 @@ void TestLists::fileListHoldsFilesOnly()
     QVERIFY(root.mkdir(QStringLiteral("folder.txt")));
     for (const char *name : {"b.txt", ".hidden", "A.TXT"})
         QVERIFY(TestUtil::writeFile(root.filePath(QString::fromUtf8(name))));
-    QVERIFY(QFile::link(root.filePath(QStringLiteral("b.txt")), root.filePath(QStringLiteral("link.txt"))));
-    QVERIFY(QFile::link(root.filePath(QStringLiteral("folder.txt")), root.filePath(QStringLiteral("dirlink"))));
+    // Where the system makes links: a link to a file is a file, a link to a folder a folder.
+    const bool links = TestUtil::makeLink(root.filePath(QStringLiteral("b.txt")), root.filePath(QStringLiteral("link.txt")))
+        && TestUtil::makeLink(root.filePath(QStringLiteral("folder.txt")), root.filePath(QStringLiteral("dirlink")));
+#if !defined(Q_OS_WIN)
+    QVERIFY(links);
+#endif
 
     FolderCache cache;
     FileListModel files(cache, nullptr);
     QVERIFY(files.SetPath(dir.path()));
-    QCOMPARE(files.names(), (QStringList{".hidden", "A.TXT", "b.txt", "link.txt"}));
+    QStringList expected{".hidden", "A.TXT", "b.txt"};
+    if (links)
+        expected.append("link.txt");
+    QCOMPARE(files.names(), expected);
 }
 
 void TestLists::fileListPatternAndRefresh()
@@ -295,7 +317,8 @@ void TestLists::linksAreMarked()
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     QDir root(dir.path());
     QVERIFY(root.mkdir(QStringLiteral("real")));
-    QVERIFY(QFile::link(dir.path(), root.filePath(QStringLiteral("up"))));
+    if (!TestUtil::makeLink(dir.path(), root.filePath(QStringLiteral("up"))))
+        QSKIP("this system makes no links to folders (Wine 8 does not)");
 
     FolderCache cache;
     FolderListModel list(cache, nullptr);
@@ -339,8 +362,11 @@ void TestLists::awkwardNames()
 {
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const QStringList names{"  leading spaces", QStringLiteral("Ünïcödé"), "line\nbreak", "semi;colon", "-dash",
-                            QStringLiteral("\uFEFFstarts with U+FEFF"), QStringLiteral("𐐀 plane one")};
+    QStringList names{"  leading spaces", QStringLiteral("Ünïcödé"), "semi;colon", "-dash",
+                      QStringLiteral("\uFEFFstarts with U+FEFF"), QStringLiteral("𐐀 plane one")};
+#if !defined(Q_OS_WIN)
+    names.append("line\nbreak"); // Windows allows no control characters in names
+#endif
     for (const QString &name : names)
         QVERIFY(TestUtil::writeFile(dir.filePath(name)));
     FolderCache cache;
@@ -379,10 +405,18 @@ void TestLists::drives()
 {
     const QStringList drives = DriveListModel::availableDrives();
     QVERIFY(!drives.isEmpty());
+    for (const QString &drive : drives)
+        QCOMPARE(drives.count(drive), 1);
+#if defined(Q_OS_WIN)
+    for (const QString &drive : drives)
+        QVERIFY2(drive.size() == 3 && drive[0].isLower() && drive.endsWith(u":\\"), qPrintable(drive));
+    QCOMPARE(DriveListModel::driveOf(QStringLiteral("c:\\data"), {"c:\\", "d:\\"}), QStringLiteral("c:\\"));
+    QCOMPARE(DriveListModel::driveOf(QStringLiteral("D:\\"), {"c:\\", "d:\\"}), QStringLiteral("d:\\"));
+#else
     QCOMPARE(drives.first(), DriveListModel::fallbackDrive());
-    QCOMPARE(drives.count(drives.first()), 1);
     QCOMPARE(DriveListModel::driveOf(QStringLiteral("/usr/share"), {"/", "/usr", "/us"}), QStringLiteral("/usr"));
     QCOMPARE(DriveListModel::driveOf(QStringLiteral("/"), {"/", "/usr"}), QStringLiteral("/"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestLists)

@@ -67,7 +67,7 @@ FakeWalk walkFake(const FakeTree &tree, const QString &start, bool paths, const 
 
 QString native(const QString &path)
 {
-    return QDir::toNativeSeparators(path);
+    return TestUtil::native(path);
 }
 
 } // namespace
@@ -93,6 +93,7 @@ private slots:
     void folderRemovedWhileYielding();
     void undecodableNamesAreSkippedOrReplaced();
     void thousandFoldersDeep();
+    void fortyThousandFiles_data();
     void fortyThousandFiles();
     void readsStayLinear_data();
     void readsStayLinear();
@@ -246,8 +247,8 @@ void TestTreeListings::realTreeRestoresStart()
     const QString y = native(dir.filePath(QStringLiteral("x/y")));
     const QString x = native(dir.filePath(QStringLiteral("x")));
     QCOMPARE(written,
-             lines(section(y, {" 1. " + Listing::ProperCase(y + "/deep.txt")})
-                   + section(x, {" 1. " + Listing::ProperCase(x + "/mid.txt")})));
+             lines(section(y, {" 1. " + Listing::ProperCase(y + QDir::separator() + "deep.txt")})
+                   + section(x, {" 1. " + Listing::ProperCase(x + QDir::separator() + "mid.txt")})));
 }
 
 void TestTreeListings::linkLoopEnds()
@@ -256,8 +257,9 @@ void TestTreeListings::linkLoopEnds()
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("a/b/file.txt"))));
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("a/top.txt"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("a/b/back"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("a/b")), dir.filePath(QStringLiteral("a/sideways"))));
+    if (!TestUtil::makeLink(dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("a/b/back")))
+        || !TestUtil::makeLink(dir.filePath(QStringLiteral("a/b")), dir.filePath(QStringLiteral("a/sideways"))))
+        QSKIP("this system makes no links to folders (Wine 8 does not)");
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.filePath(QStringLiteral("a"))));
     QCOMPARE(walkReal(lists, false),
@@ -312,12 +314,16 @@ void TestTreeListings::undecodableNamesAreSkippedOrReplaced()
 #endif
 }
 
+// Far past the 260 characters of a classic Windows path, too.
 void TestTreeListings::thousandFoldersDeep()
 {
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     QString path = dir.path();
-    for (int level = 0; level < 1000; ++level)
+    // Wine resolves every name of a path case-insensitively, so a deep chain costs it the
+    // square of its depth to make: fewer levels there, still well past 260 characters.
+    const int depth = TestUtil::isWine() ? 200 : 1000;
+    for (int level = 0; level < depth; ++level)
         path += QStringLiteral("/d");
     QVERIFY(QDir().mkpath(path));
     QVERIFY(TestUtil::writeFile(path + QStringLiteral("/bottom.txt")));
@@ -329,17 +335,37 @@ void TestTreeListings::thousandFoldersDeep()
     QCOMPARE(lists.dir.Path(), native(dir.path()));
 }
 
+void TestTreeListings::fortyThousandFiles_data()
+{
+    QTest::addColumn<bool>("onDisk");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("on disk") << true;
+}
+
 void TestTreeListings::fortyThousandFiles()
 {
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QFETCH(bool, onDisk);
     constexpr int Count = 40000;
-    QDir(dir.path()).mkdir(QStringLiteral("big"));
+    QStringList names;
     for (int i = 1; i <= Count; ++i)
-        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("big/f%1").arg(i))));
-    RealLists lists;
-    QVERIFY(lists.dir.SetPath(dir.path()));
-    const QList<QByteArray> written = walkReal(lists, false).split('\n');
+        names.append(QStringLiteral("f%1").arg(i));
+    QList<QByteArray> written;
+    if (!onDisk) {
+        FakeTree tree;
+        tree.add(QStringLiteral("c:\\r\\big"), names);
+        written = walkFake(tree, QStringLiteral("c:\\r"), false, output()).written.split('\n');
+    } else {
+        if (TestUtil::isWine())
+            QSKIP("Wine makes files in a large folder in quadratic time: the in-memory row stands in");
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+        QDir(dir.path()).mkdir(QStringLiteral("big"));
+        for (const QString &name : names)
+            QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("big/") + name)));
+        RealLists lists;
+        QVERIFY(lists.dir.SetPath(dir.path()));
+        written = walkReal(lists, false).split('\n');
+    }
     QCOMPARE(written.size(), Count + 4 + 1);
     QCOMPARE(written.at(2 + 32767), QByteArray(" 32768. F32768\r"));
     QCOMPARE(written.at(1 + Count), QByteArray(" 40000. F40000\r"));
@@ -410,8 +436,10 @@ void TestTreeListings::folderLinksAreWalkedOnce()
         {"outside", "outside/deep/again"},
         {"start", "outside/home"},
     };
-    for (const auto &[target, link] : links)
-        QVERIFY(QFile::link(*target ? at(target) : dir.path(), at(link)));
+    for (const auto &[target, link] : links) {
+        if (!TestUtil::makeLink(*target ? at(target) : dir.path(), at(link)))
+            QSKIP("this system makes no links to folders (Wine 8 does not)");
+    }
 
     RealLists lists;
     QVERIFY(lists.dir.SetPath(at("start")));
@@ -429,13 +457,14 @@ void TestTreeListings::folderLinksAreWalkedOnce()
     const auto sectionOf = [&](const QString &folder, const QStringList &names) {
         QStringList items;
         for (const QString &name : names)
-            items.append(QStringLiteral(" %1. ").arg(items.size() + 1) + Listing::ProperCase(folder + u'/' + name));
+            items.append(QStringLiteral(" %1. ").arg(items.size() + 1) + Listing::ProperCase(folder + QDir::separator() + name));
         return section(folder, items);
     };
     // Subfolders last first: e (inside), d (walked), c (covered by d), b/up (above), a.
+    const auto below = [&](const char *path) { return start + QDir::separator() + native(QString::fromUtf8(path)); };
     QCOMPARE(TestUtil::readAll(output()),
-             lines(sectionOf(start + "/d/deep", {"d.txt"}) + sectionOf(start + "/d", {"o.txt"})
-                   + sectionOf(start + "/b/up", {"top.txt"}) + sectionOf(start + "/a", {"a.txt"})
+             lines(sectionOf(below("d/deep"), {"d.txt"}) + sectionOf(below("d"), {"o.txt"})
+                   + sectionOf(below("b/up"), {"top.txt"}) + sectionOf(below("a"), {"a.txt"})
                    + sectionOf(start, {"s.txt"})));
     QCOMPARE(lists.dir.Path(), start);
 }

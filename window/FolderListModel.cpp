@@ -9,6 +9,14 @@
 
 namespace {
 
+#if defined(Q_OS_WIN)
+// "c:\", as the drive list writes a drive: the one form, so that paths compare as text.
+bool startsWithDrive(const QString &path)
+{
+    return path.size() >= 3 && path[0] >= u'a' && path[0] <= u'z' && path[1] == u':' && path[2] == u'\\';
+}
+#endif
+
 // Absolute, native separators, no empty, "." or ".." parts, no trailing separator but at a root.
 bool isNormalized(const QString &path)
 {
@@ -17,7 +25,9 @@ bool isNormalized(const QString &path)
     if (!path.startsWith(sep))
         return false;
 #else
-    if (QDir::isRelativePath(path) || path.contains(u'/'))
+    // A drive, or a share ("\\server\share"); "\\x" on its own is relative to the current drive.
+    const bool share = path.startsWith(QStringLiteral("\\\\")) && path.indexOf(sep, 2) > 2;
+    if (!(startsWithDrive(path) || share) || path.contains(u'/'))
         return false;
 #endif
     if (path.size() > 1 && path.endsWith(sep) && !QDir(path).isRoot())
@@ -70,9 +80,19 @@ QString FolderListModel::normalized(const QString &path, const QString &near)
         return path; // the common case inside a walk: a path this list gave out
 
     QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    // Nothing is above the root, though cleanPath keeps a leading "/..".
-    while (clean.startsWith(u"/..") && (clean.size() == 3 || clean[3] == u'/'))
-        clean = clean.size() == 3 ? QStringLiteral("/") : clean.mid(3);
+#if defined(Q_OS_WIN)
+    // Rooted but on no drive ("\windows"): on the current one, as Windows takes it.
+    if (clean.startsWith(u'/') && !clean.startsWith(QStringLiteral("//")))
+        clean.prepend(QDir::currentPath().left(2));
+#endif
+    // Nothing is above the root, though cleanPath keeps a leading "/.." ("c:/.." on Windows).
+    const qsizetype root = clean.size() >= 3 && clean[1] == u':' && clean[2] == u'/' ? 3 : 1;
+    while (clean.mid(root - 1, 3) == u"/.." && (clean.size() == root + 2 || clean[root + 2] == u'/'))
+        clean.remove(root, clean.size() == root + 2 ? 2 : 3);
+#if defined(Q_OS_WIN)
+    if (clean.size() >= 2 && clean[1] == u':')
+        clean[0] = clean[0].toLower();
+#endif
     return QDir::toNativeSeparators(clean);
 }
 
@@ -116,7 +136,8 @@ bool FolderListModel::ListIsLink(qsizetype i) const
 
 QString FolderListModel::RealPath() const
 {
-    return QFileInfo(m_path).canonicalFilePath();
+    const QString real = QFileInfo(m_path).canonicalFilePath();
+    return real.isEmpty() ? real : normalized(real);
 }
 
 QByteArray FolderListModel::Identity() const

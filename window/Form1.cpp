@@ -37,6 +37,14 @@ QRect twips(int left, int top, int width, int height)
 // Label2 sizes itself to its text; this is its place before it has any.
 const QRect Label2Place = twips(2640, 540, 120, 225);
 
+// The messages end in a period; some systems' reasons bring their own.
+QString withoutFinalPeriod(QString reason)
+{
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
+}
+
 QString caption(const QWidget *widget)
 {
     if (auto *button = qobject_cast<const QAbstractButton *>(widget))
@@ -311,13 +319,13 @@ void Form1::makeFolderListing()
     else
         result = ListFolderNames(OutputFile, *m_folders);
     if (!result.ok)
-        warn(tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(result.path), result.reason));
+        warn(cannotWrite(result.path, result.reason));
 }
 
 void Form1::makeTreeListing()
 {
     if (!m_listing.open(OutputFile)) {
-        warn(tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(OutputFile), m_listing.errorString()));
+        warn(cannotWrite(OutputFile, m_listing.errorString()));
         return;
     }
     setLabel2(QString());
@@ -358,7 +366,7 @@ void Form1::makeTreeListing()
         const qint64 lost = m_listing.linesLost();
         warn((lost == 1 ? tr("%1 line could not be written to %2:\n%3.") : tr("%1 lines could not be written to %2:\n%3."))
                  .arg(lost)
-                 .arg(QDir::toNativeSeparators(OutputFile), m_listing.errorString()));
+                 .arg(QDir::toNativeSeparators(OutputFile), withoutFinalPeriod(m_listing.errorString())));
     }
 }
 
@@ -394,6 +402,11 @@ void Form1::setLabel2(const QString &text)
     ui.Label2->setText(text);
     ui.Label2->adjustSize();
     ui.Label2->move(centre - ui.Label2->width() / 2, ui.Label2->y());
+}
+
+QString Form1::cannotWrite(const QString &path, const QString &reason)
+{
+    return tr("Cannot write file %1:\n%2.").arg(QDir::toNativeSeparators(path), withoutFinalPeriod(reason));
 }
 
 void Form1::warn(const QString &text)

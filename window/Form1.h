@@ -93,6 +93,7 @@ private:
     void showCount(qint64 count, bool now);
     void setLabel2(const QString &text);
     void warn(const QString &text);
+    static QString cannotWrite(const QString &path, const QString &reason);
 
     Controls ui{};
     FolderCache m_cache;
