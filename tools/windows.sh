@@ -1,5 +1,5 @@
 # Sourced by ./run-tests --windows: what the Windows build needs, and Wine set up to run it.
-varmeno_windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth)
+varmeno_windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth xdotool unzip procps)
 
 # Qt for Windows (../shared/windows/README.md): VARMENO_QT_WINDOWS names the archive; otherwise
 # the shared folder beside this checkout.
