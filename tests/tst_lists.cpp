@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 class TestLists : public QObject
 {
     Q_OBJECT
@@ -269,6 +273,11 @@ void TestLists::fileListHoldsFilesOnly()
     QVERIFY(root.mkdir(QStringLiteral("folder.txt")));
     for (const char *name : {"b.txt", ".hidden", "A.TXT"})
         QVERIFY(TestUtil::writeFile(root.filePath(QString::fromUtf8(name))));
+#if defined(Q_OS_WIN)
+    // Hidden and system files are listed with the others.
+    QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(root.filePath(QStringLiteral("A.TXT"))).utf16()),
+                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+#endif
     // Where the system makes links: a link to a file is a file, a link to a folder a folder.
     const bool links = TestUtil::makeLink(root.filePath(QStringLiteral("b.txt")), root.filePath(QStringLiteral("link.txt")))
         && TestUtil::makeLink(root.filePath(QStringLiteral("folder.txt")), root.filePath(QStringLiteral("dirlink")));
