@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one listing over a real folder, as the program would, and reports its peak memory.
 //   varmeno_bench folder DIR OUT   full-path listing of one folder
 //   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (posix threads). Qt for Windows comes
 # from CMAKE_PREFIX_PATH; the host's own Qt tools (moc, rcc, uic) from QT_HOST_PATH.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three one-folder listings: one section for the folder the folder list shows.
 #include "FolderListings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ListingFile: buffered append-only writer, CR LF lines in the locale's 8-bit encoding, no BOM.
 #include "ListingFile.h"
 

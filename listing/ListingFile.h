@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ListingFile: the one append-only output channel every listing line goes through.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing text: capitalisation, path helpers and the shapes of section and footer lines.
 #pragma once
 

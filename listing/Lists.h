@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder and file lists as the listings see them; the window supplies the real ones.
 #pragma once
 
@@ -24,6 +25,9 @@ public:
     virtual QByteArray Identity() const { return Path().toUtf8(); }
     // Where the open folder really is, every link on its path followed; empty when unknown.
     virtual QString RealPath() const { return Path(); }
+    // A folder may be reached by a second path that passes no link (a bind mount); where it
+    // cannot, as on Windows, only links and what lies under them need identities.
+    virtual bool FoldersRepeatWithoutLinks() const { return true; }
     virtual QChar Separator() const { return QDir::separator(); }
     virtual QString ErrorString() const { return {}; }
 };

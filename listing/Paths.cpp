@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder paths as the lists give them out: which folder holds which.
 #include "Paths.h"
 

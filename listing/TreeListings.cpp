@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two folder-tree listings: a post-order walk that drives the folder list through the tree.
 #include "TreeListings.h"
 
@@ -44,8 +45,11 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
         m_abandoned = true;
         return;
     }
-    const QByteArray identity = m_dir.Identity();
-    m_chain.insert(identity);
+    // Every folder being walked lies inside the start or a link walked: without second paths
+    // that pass no link, what a link leads to is checked by its real path alone.
+    const QByteArray identity = m_dir.FoldersRepeatWithoutLinks() ? m_dir.Identity() : QByteArray();
+    if (!identity.isEmpty())
+        m_chain.insert(identity);
     ++m_depth;
 
     // A folder that changes while the walk is below it shifts its subfolders' places: a
@@ -65,7 +69,8 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
             m_files.Refresh();
     }
     --m_depth;
-    m_chain.remove(identity);
+    if (!identity.isEmpty())
+        m_chain.remove(identity);
     if (m_abandoned)
         return;
 
@@ -84,6 +89,10 @@ bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const Q
     const bool link = m_dir.ListIsLink(index);
     if (!m_dir.SetPath(subfolder))
         return false; // refused: never walk the folder we are still in
+    // Without second paths that pass no link, a plain subfolder is new unless links were walked.
+    const bool plainAndNew = !link && !m_dir.FoldersRepeatWithoutLinks() && m_roots.size() == 1;
+    if (plainAndNew)
+        return true;
     const QByteArray identity = m_dir.Identity();
     bool covered = m_chain.contains(identity) || m_rootIdentities.contains(identity);
     QString realPath;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two folder-tree listings: a post-order walk that drives the folder list through the tree.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-memory folder and file lists with Windows-style paths ("c:\data"), coupled as the window
 // couples the real ones: moving the folder list moves the file list.
 #pragma once

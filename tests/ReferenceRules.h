@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the listings written out plainly, code point by code point, with none of the
 // shortcuts the program takes: the yardstick the tests hold the program's results against.
 #pragma once

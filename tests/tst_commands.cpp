@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Make List", "Exit" and the end of a run, end to end through the window with a save dialog
 // that answers: the files written byte for byte, the footer, closing during a walk, failures.
 #include "FileListModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-folder listings: exact sections for names, full paths and subfolders, and failures.
 #include "FakeLists.h"
 #include "FileListModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window: its controls as laid out, its starting state, the browsing handlers, the mode
 // rules and the access keys. Also writes a screenshot of the window next to the test binary.
 #include "DriveListModel.h"
@@ -132,7 +133,7 @@ void TestForm1::window()
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);
-    QVERIFY(!m_form->windowIcon().isNull());
+    QCOMPARE(m_form->windowIcon().availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
     QVERIFY(!m_form->controls().Picture1->pixmap().isNull());
     QCOMPARE(m_form->controls().Picture1->pixmap().deviceIndependentSize().toSize(), QSize(60, 328));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing text and its output channel: capitalisation, names, line shapes, appending, failures.
 #include "ListingFile.h"
 #include "ListingText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder, file and drive lists over the real file system: order, patterns, failures.
 #include "DriveListModel.h"
 #include "FileListModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random hostile trees, listed by the real lists and walk and by a plain model of the listing
 // rules, compared byte for byte: awkward and undecodable names, links into, out of and above
 // the tree, loops, dangling links, pipes, sockets and empty folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder-tree listings: order, sections, counter, and hostile trees (loops, vanishing
 // folders, refusals, depth, write failures), with fakes and on the real file system.
 #include "FakeLists.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows zip used as a user would, under Wine on Xvfb: unzipped with nothing else set,
 # started in a folder, "Include all sub folders" ticked (Alt+I), "Make List" (Alt+L), a file
 # name typed into Windows' own save dialog, Enter, "Exit" (Alt+X); then the file's bytes.
@@ -8,7 +9,7 @@ zip=$1
 work=$(mktemp -d /tmp/varmeno-e2e.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 (cd "$work" && unzip -q "$zip")
 mkdir -p "$work/Ärger/sub"

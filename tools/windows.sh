@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by ./run-tests --windows: what the Windows build needs, and Wine set up to run it.
 varmeno_windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth xdotool unzip procps)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive list: the volumes the system has mounted, the root volume first.
 #include "DriveListModel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list over the real file system: the files of one folder that match the pattern.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list's filter: "*" and "?" wildcards, case-insensitive, parts separated by ";".
 // Both sides are compared code point by code point, each folded the same way, so that "?"
 // stands for one character in every plane.

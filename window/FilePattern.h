@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list's filter: "*" and "?" wildcards, case-insensitive, parts separated by ";".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder contents shared by the folder list and the file list, so one read serves both.
 #pragma once
 

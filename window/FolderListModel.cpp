@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder list over the real file system: the open folder and its subfolders.
 #include "FolderListModel.h"
 
@@ -142,5 +143,20 @@ QString FolderListModel::RealPath() const
 
 QByteArray FolderListModel::Identity() const
 {
-    return m_contents && !m_contents->identity.isEmpty() ? m_contents->identity : m_path.toUtf8();
+    if (!m_contents)
+        return m_path.toUtf8();
+    if (m_identityOf != m_contents) {
+        m_identity = FolderReader::identity(m_path, *m_contents);
+        m_identityOf = m_contents;
+    }
+    return m_identity.isEmpty() ? m_path.toUtf8() : m_identity;
+}
+
+bool FolderListModel::FoldersRepeatWithoutLinks() const
+{
+#if defined(Q_OS_WIN)
+    return false; // no bind mounts, no hard links to folders
+#else
+    return true;
+#endif
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder list over the real file system: the open folder and its subfolders.
 #pragma once
 
@@ -20,6 +21,7 @@ public:
     bool ListIsLink(qsizetype i) const override;
     QByteArray Identity() const override;
     QString RealPath() const override;
+    bool FoldersRepeatWithoutLinks() const override;
     QString ErrorString() const override { return m_error; }
 
     // Re-reads the open folder.
@@ -39,4 +41,6 @@ private:
     FolderCache::Contents m_contents;
     QString m_path;
     QString m_error;
+    mutable QByteArray m_identity; // of m_contents, once asked for
+    mutable FolderCache::Contents m_identityOf;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads one folder: its subfolders and its files, each in list order, in one pass.
 // On POSIX systems this is getdents64 or readdir using the entry type, with a stat only where
 // the type is unknown or a link; on Windows FindFirstFileExW.
@@ -144,6 +145,11 @@ FolderReader::~FolderReader()
     keepPlaces(false);
 }
 
+QByteArray FolderReader::identity(const QString &, const FolderContents &contents)
+{
+    return contents.identity;
+}
+
 void FolderReader::keepPlaces(bool keep)
 {
     m_keepPlaces = keep;
@@ -233,6 +239,11 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
 
 FolderReader::~FolderReader() = default;
 
+QByteArray FolderReader::identity(const QString &path, const FolderContents &)
+{
+    return identityOf(path);
+}
+
 void FolderReader::keepPlaces(bool keep)
 {
     m_keepPlaces = keep;
@@ -299,7 +310,6 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             return false;
         }
     }
-    out.identity = identityOf(path);
     sortContents(out);
     return true;
 }

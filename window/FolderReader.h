@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads one folder: its subfolders and its files, each in list order, in one pass.
 #pragma once
 
@@ -14,7 +15,7 @@ struct FolderContents
     NameList folders;        // in list order
     QList<bool> folderLinks; // folders[i] is reached through a link
     NameList files;          // in list order; every entry that is not a folder, hidden ones included
-    QByteArray identity;     // device and inode where the system has them
+    QByteArray identity;     // device and inode; on Windows empty: FolderReader::identity() asks
 };
 
 // While it keeps its places, the reader holds the folders it read on the way down the tree open
@@ -30,6 +31,9 @@ public:
 
     // False, with the system's reason, when the folder cannot be opened.
     bool read(const QString &path, FolderContents &out, QString *error);
+    // The folder's identity: on Windows its volume's serial number and its file index, asked
+    // for only when needed (it costs a handle of its own); elsewhere read with the folder.
+    static QByteArray identity(const QString &path, const FolderContents &contents);
     // Off, nothing stays open: a folder held open would keep its volume from being unmounted.
     void keepPlaces(bool keep);
 

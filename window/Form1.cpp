@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window: the lists, the mode controls, the two commands and the end of a run.
 #include "Form1.h"
 
@@ -9,6 +10,7 @@
 #include "ListingText.h"
 #include "SaveDialog.h"
 #include "TreeListings.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,7 +72,7 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
         CommonDialog1 = m_ownDialog.get();
     }
     setWindowTitle(windowCaption());
-    setWindowIcon(QIcon(QStringLiteral(":/varmeno/varmeno-32.png")));
+    setWindowIcon(windowIconSet());
     setFixedSize(5880 / TwipsPerPixel, 5160 / TwipsPerPixel);
 
     // The lists start on the process's current folder, or the root when that has gone.
@@ -90,7 +92,16 @@ Form1::~Form1() = default;
 
 QString Form1::windowCaption()
 {
-    return QStringLiteral("Varmeno version 1.0");
+    return QStringLiteral("Varmeno version " VARMENO_VERSION);
+}
+
+// Both sizes: the title bar takes the 16-pixel image, the task switcher the 32-pixel one.
+QIcon Form1::windowIconSet()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/varmeno/varmeno-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/varmeno/varmeno-32.png"), QSize(32, 32));
+    return icon;
 }
 
 QStringList Form1::patterns()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window: the lists, the mode controls, the two commands and the end of a run.
 #pragma once
 
@@ -5,6 +6,7 @@
 #include "ListingFile.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -63,6 +65,7 @@ public:
     void setWarningSink(std::function<void(const QString &)> sink) { m_warn = std::move(sink); }
 
     static QString windowCaption();
+    static QIcon windowIconSet();
     static QStringList patterns();
 
 public slots:

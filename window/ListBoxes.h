@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive, folder and file list widgets: views over the list models that follow them at
 // screen rate at most, however fast code moves the models.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names packed in one buffer as the system gives them, decoded only when asked for.
 #include "NameList.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Digit runs compare by value (shorter run first on a tie), other characters by lower case;
 // a full tie falls back to code points so the order is total.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of names in the folder and file lists: natural, case-insensitive, locale-free.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real save dialog: Qt's file dialog.
 #include "SaveDialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save dialog behind its two calls, so that tests and benchmarks can answer it.
 #pragma once
 

@@ -1,19 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts Varmeno: one window, and the program ends when it closes.
 #include "Form1.h"
+#include "Version.h"
 
 #include <QApplication>
-#include <QIcon>
+
+#include <cstdio>
+#include <cstring>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr char Usage[] =
+    "Usage: varmeno [--help | --version]\n"
+    "\n"
+    "Varmeno writes a numbered, plain-text listing of what a folder holds into a text file.\n"
+    "Without these options it opens its window: browse to a folder, choose what to list and\n"
+    "press Make List; the listing is appended to the text file you name.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n";
+
+// Answered before any window exists, so that they work without a display.
+bool answeredWithoutWindow(int argc, char **argv)
+{
+    if (argc != 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "--version") != 0))
+        return false;
+#if defined(Q_OS_WIN)
+    // A windowed program has no console of its own: write to the one it was started from.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        FILE *console = std::freopen("CONOUT$", "w", stdout);
+        Q_UNUSED(console);
+    }
+#endif
+    if (std::strcmp(argv[1], "--help") == 0)
+        std::fputs(Usage, stdout);
+    else
+        std::printf("Varmeno %s\n", VARMENO_VERSION);
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    if (answeredWithoutWindow(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varmeno"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(VARMENO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.example.Varmeno"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/varmeno/varmeno-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/varmeno/varmeno-32.png"), QSize(32, 32));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(Form1::windowIconSet());
 
     Form1 form;
     form.show();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the window icon and the banner picture into PNG files (run by hand when they change):
 //   make_assets OUTPUT_FOLDER
 #include <QDir>
