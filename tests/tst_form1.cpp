@@ -5,11 +5,13 @@
 #include "FileListModel.h"
 #include "Form1.h"
 #include "FolderListModel.h"
+#include "ListingText.h"
 #include "ListBoxes.h"
 #include "SaveDialog.h"
 #include "TestUtil.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -71,6 +73,11 @@ private slots:
     void optionRules();
     void folderListOpensOnEnterAndDoubleClick();
     void vanishedFolderLeavesWindowUsable();
+    void accessibleNames_data();
+    void accessibleNames();
+    void folderRowsTellLevelAndOpenFolder();
+    void listsAreWhite();
+    void counterStaysReadableOnADarkFrame();
     void accessKeys_data();
     void accessKeys();
 
@@ -440,6 +447,88 @@ void TestForm1::accessKeys()
     } else {
         QTRY_VERIFY(!m_form->isVisible());
     }
+}
+
+void TestForm1::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Drive1") << "Drive1" << "Drives";
+    QTest::newRow("Dir1") << "Dir1" << "Folders";
+    QTest::newRow("File1") << "File1" << "Files";
+    QTest::newRow("Combo1") << "Combo1" << "File Type";
+    QTest::newRow("Label2") << "Label2" << "Entries listed";
+    QTest::newRow("Picture1") << "Picture1" << "Varmeno";
+    QTest::newRow("Command1") << "Command1" << "Make List";
+}
+
+void TestForm1::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    const Form1::Controls &ui = m_form->controls();
+    const QHash<QString, QWidget *> controls{{"Drive1", ui.Drive1}, {"Dir1", ui.Dir1},     {"File1", ui.File1},
+                                             {"Combo1", ui.Combo1}, {"Label2", ui.Label2}, {"Picture1", ui.Picture1},
+                                             {"Command1", ui.Command1}};
+    QWidget *widget = controls.value(control);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(widget->accessibleName().isEmpty() ? accessible->text(QAccessible::Name) : widget->accessibleName(), name);
+#if defined(Q_OS_UNIX)
+    // Qt gives a combo box's value as its name on Unix, where a label reaches assistive tools
+    // through the label relation instead.
+    const bool valueIsName = qobject_cast<QComboBox *>(widget);
+#else
+    const bool valueIsName = false;
+#endif
+    if (!valueIsName)
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    if (control == u"Combo1") {
+        const auto labels = accessible->relations(QAccessible::Label);
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [&](const auto &relation) {
+            return relation.first->object() == ui.Label1;
+        }));
+    }
+    if (control == u"Picture1")
+        QVERIFY(accessible->text(QAccessible::Description).contains(Listing::creditLine()));
+    QCOMPARE(ui.Label1->buddy(), ui.Combo1);
+}
+
+void TestForm1::folderRowsTellLevelAndOpenFolder()
+{
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    DirListBox *dir = m_form->controls().Dir1;
+    QTRY_COMPARE(dir->rowPath(dir->openRow()), TestUtil::native(m_dir->path()));
+    const int open = dir->openRow();
+    const auto description = [&](int row) { return dir->model()->index(row, 0).data(Qt::AccessibleDescriptionRole).toString(); };
+    QCOMPARE(description(0), QStringLiteral("folder above, level 1"));
+    QCOMPARE(description(open), QStringLiteral("open folder, level %1").arg(open + 1));
+    QCOMPARE(description(open + 1), QStringLiteral("subfolder, level %1").arg(open + 2));
+}
+
+void TestForm1::listsAreWhite()
+{
+    const Form1::Controls &ui = m_form->controls();
+    for (QWidget *list : std::initializer_list<QWidget *>{ui.Drive1, ui.Dir1, ui.File1, ui.Combo1}) {
+        QCOMPARE(list->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(list->palette().color(QPalette::Text), QColor(Qt::black));
+    }
+    // Drive1 cannot be edited: its face is drawn in the button colours.
+    QCOMPARE(ui.Drive1->palette().color(QPalette::Button), QColor(Qt::white));
+    QCOMPARE(ui.Drive1->palette().color(QPalette::ButtonText), QColor(Qt::black));
+}
+
+void TestForm1::counterStaysReadableOnADarkFrame()
+{
+    const QLabel *counter = m_form->controls().Label2;
+    QCOMPARE(counter->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+    QPalette dark = m_form->palette();
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    m_form->setPalette(dark);
+    const QColor frame = counter->parentWidget()->palette().color(QPalette::Window);
+    QVERIFY2(Form1::contrast(counter->palette().color(QPalette::WindowText), frame) >= 4.5,
+             qPrintable(counter->palette().color(QPalette::WindowText).name()));
 }
 
 QTEST_MAIN(TestForm1)

@@ -13,6 +13,7 @@
 #include "Version.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+
+#include <cmath>
 
 namespace {
 
@@ -132,14 +135,13 @@ void Form1::createControls()
     ui.Label1 = new QLabel(tr("File Type"), ui.Frame1);
 
     ui.Option1->setChecked(true);
+    nameForAssistiveTools();
     for (QPushButton *button : {ui.Command1, ui.Command2}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
 
-    QPalette grey = ui.Label2->palette();
-    grey.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
-    ui.Label2->setPalette(grey);
+    showCounterReadably();
     ui.Label2->setAlignment(Qt::AlignCenter);
 
     ui.Combo1->setEditable(true);
@@ -160,6 +162,51 @@ void Form1::createControls()
         setTabOrder(order[i - 1], order[i]);
     ui.Label2->setFocusPolicy(Qt::NoFocus);
     ui.Picture1->setFocusPolicy(Qt::NoFocus);
+}
+
+// What a screen reader says for the controls whose captions do not say it.
+void Form1::nameForAssistiveTools()
+{
+    ui.Drive1->setAccessibleName(tr("Drives"));
+    ui.Dir1->setAccessibleName(tr("Folders"));
+    ui.File1->setAccessibleName(tr("Files"));
+    ui.Combo1->setAccessibleName(tr("File Type"));
+    ui.Label1->setBuddy(ui.Combo1);
+    ui.Label2->setAccessibleName(tr("Entries listed"));
+    ui.Picture1->setAccessibleName(QStringLiteral("Varmeno"));
+    ui.Picture1->setAccessibleDescription(tr("Numbered text listings of folders. %1").arg(Listing::creditLine()));
+}
+
+// The counter's dark grey, unless the frame behind it is dark too: then a light grey that
+// keeps at least 4.5:1 against it.
+void Form1::showCounterReadably()
+{
+    // The frames take the window's palette; the window hears of a change before they do.
+    const QColor frame = palette().color(QPalette::Window);
+    QColor text(0x40, 0x40, 0x40);
+    if (contrast(text, frame) < 4.5)
+        text = contrast(QColor(0xC0, 0xC0, 0xC0), frame) >= 4.5 ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white);
+    QPalette palette = ui.Label2->palette();
+    palette.setColor(QPalette::WindowText, text);
+    ui.Label2->setPalette(palette);
+}
+
+// The contrast ratio of two colours, as the web's accessibility guidelines define it.
+double Form1::contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && ui.Label2)
+        showCounterReadably();
 }
 
 void Form1::placeControls()

@@ -65,6 +65,7 @@ public:
     void setWarningSink(std::function<void(const QString &)> sink) { m_warn = std::move(sink); }
 
     static QString windowCaption();
+    static double contrast(const QColor &a, const QColor &b);
     static QIcon windowIconSet();
     static QStringList patterns();
 
@@ -75,11 +76,14 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createControls();
     void placeControls();
     void fitFonts();
+    void nameForAssistiveTools();
+    void showCounterReadably();
     void connectHandlers();
 
     void Form1_Load();

@@ -19,11 +19,15 @@ constexpr int IndentRole = Qt::UserRole + 1;
 constexpr int PathRole = Qt::UserRole + 2;
 constexpr int IndentStep = 8;
 
+// White with black text, as lists are; a drop-down list that cannot be edited draws its face
+// in the button colours, so those too.
 void useWhiteList(QWidget *widget)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
+    for (QPalette::ColorRole face : {QPalette::Base, QPalette::Button})
+        palette.setColor(face, Qt::white);
+    for (QPalette::ColorRole text : {QPalette::Text, QPalette::ButtonText})
+        palette.setColor(text, Qt::black);
     widget->setPalette(palette);
 }
 
@@ -103,6 +107,11 @@ public:
             return row == 0 ? m_path.left(m_ends[0]) : Listing::LeafName(QStringView(m_path).first(m_ends[row]));
         case Qt::DecorationRole:
             return ancestor ? m_open : m_closed;
+        case Qt::AccessibleDescriptionRole:
+            // Level 1 is the root, as the indentation shows it.
+            return row == openRow() ? tr("open folder, level %1").arg(row + 1)
+                : ancestor          ? tr("folder above, level %1").arg(row + 1)
+                                    : tr("subfolder, level %1").arg(m_ends.size() + 1);
         case IndentRole:
             return int(ancestor ? row : m_ends.size());
         case PathRole:
