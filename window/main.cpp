@@ -52,7 +52,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varmeno"));
     QApplication::setApplicationVersion(QStringLiteral(VARMENO_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.example.Varmeno"));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.varmeno"));
     QApplication::setWindowIcon(Form1::windowIconSet());
 
     Form1 form;
