@@ -12,7 +12,7 @@
 
 #ifdef VARMENO_BENCH_WINDOW
 #include "Form1.h"
-#include "SaveDialog.h"
+#include "AnsweringSaveDialog.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>

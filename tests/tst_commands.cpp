@@ -6,7 +6,7 @@
 #include "ListBoxes.h"
 #include "FolderListModel.h"
 #include "ListingText.h"
-#include "SaveDialog.h"
+#include "AnsweringSaveDialog.h"
 #include "TestUtil.h"
 
 #include <QAbstractItemModelTester>

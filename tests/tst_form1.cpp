@@ -7,7 +7,7 @@
 #include "FolderListModel.h"
 #include "ListingText.h"
 #include "ListBoxes.h"
-#include "SaveDialog.h"
+#include "AnsweringSaveDialog.h"
 #include "TestUtil.h"
 
 #include <QAbstractItemModelTester>

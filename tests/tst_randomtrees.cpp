@@ -221,19 +221,26 @@ private:
         }
     }
 
+    // An oddity the system will not make is simply not there: the model reads what is.
+    static void link(const QByteArray &target, const QByteArray &at)
+    {
+        if (::symlink(target.constData(), at.constData()) != 0)
+            qInfo("no link at %s", at.constData());
+    }
+
     void addOddity(const QByteArray &folder)
     {
         const QByteArray at = folder + '/' + freshName(folder);
         switch (m_random.bounded(7)) {
         case 0: // a link to any folder: inside, outside, above or the folder itself
         case 1:
-            ::symlink(m_folders[m_random.bounded(int(m_folders.size()))].constData(), at.constData());
+            link(m_folders[m_random.bounded(int(m_folders.size()))], at);
             break;
         case 2:
-            ::symlink((m_random.bounded(2) ? m_root : folder).constData(), at.constData());
+            link(m_random.bounded(2) ? m_root : folder, at);
             break;
         case 3: // dangling, or a loop of its own
-            ::symlink((m_random.bounded(2) ? m_root + "/nowhere" : at).constData(), at.constData());
+            link(m_random.bounded(2) ? m_root + "/nowhere" : at, at);
             break;
         case 4:
             ::mkfifo(at.constData(), 0600);

@@ -428,20 +428,14 @@ void Form1::makeTreeListing()
     }
 }
 
+// The lists, the pattern box and the check box sit in Frame1: disabling the frame disables
+// them, and enabling it again gives each back the state it had of its own (File1 greyed out
+// by Option3 stays so). "E&xit", in the other frame, stays live.
 void Form1::setBrowsingEnabled(bool enabled)
 {
-    const QList<QWidget *> browsing{ui.Drive1, ui.Dir1,    ui.File1,   ui.Combo1,  ui.Check1,
-                                    ui.Option1, ui.Option2, ui.Option3, ui.Command1};
-    if (!enabled) {
-        m_enabledBeforeWalk.clear();
-        for (QWidget *w : browsing) {
-            m_enabledBeforeWalk.append(w->isEnabled());
-            w->setEnabled(false);
-        }
-        return;
-    }
-    for (qsizetype i = 0; i < browsing.size() && i < m_enabledBeforeWalk.size(); ++i)
-        browsing[i]->setEnabled(m_enabledBeforeWalk[i]);
+    ui.Frame1->setEnabled(enabled);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.Option1, ui.Option2, ui.Option3, ui.Command1})
+        w->setEnabled(enabled);
 }
 
 // The counter shows the running total with one leading space, at screen rate at most.

@@ -117,5 +117,4 @@ private:
     bool m_closing = false;
     bool m_centred = false;
     QElapsedTimer m_sinceCount;
-    QList<bool> m_enabledBeforeWalk;
 };
