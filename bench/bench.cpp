@@ -48,7 +48,7 @@ int engine(const QString &mode, const QString &folder, const QString &output)
     FolderCache cache;
     FolderListModel dir(cache, nullptr);
     FileListModel files(cache, nullptr);
-    QObject::connect(&dir, &FolderListModel::changed, &files, [&] { files.SetPath(dir.Path()); });
+    files.follow(&dir);
     if (!dir.SetPath(folder))
         return 2;
     if (mode == u"folder")

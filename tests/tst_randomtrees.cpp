@@ -272,7 +272,7 @@ QByteArray listReally(const QString &start, bool paths, const QString &pattern, 
     FolderCache cache;
     FolderListModel dir(cache, nullptr);
     FileListModel files(cache, nullptr);
-    QObject::connect(&dir, &FolderListModel::changed, &files, [&] { files.SetPath(dir.Path()); });
+    files.follow(&dir);
     files.SetPattern(pattern);
     if (!dir.SetPath(start))
         return "cannot open the start";

@@ -34,7 +34,7 @@ struct RealLists
     FileListModel files{cache, nullptr};
     RealLists()
     {
-        QObject::connect(&dir, &FolderListModel::changed, &files, [this] { files.SetPath(dir.Path()); });
+        files.follow(&dir);
     }
 };
 

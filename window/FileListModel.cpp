@@ -9,6 +9,11 @@ FileListModel::FileListModel(FolderCache &cache, QObject *parent)
 {
 }
 
+void FileListModel::follow(const FolderListModel *folders)
+{
+    connect(folders, &FolderListModel::changed, this, [this, folders] { SetPath(folders->Path()); });
+}
+
 bool FileListModel::SetPath(const QString &path)
 {
     m_path = FolderListModel::normalized(path, m_path);
