@@ -3,6 +3,7 @@
 #include "ListingText.h"
 
 #include "ListingFile.h"
+#include "Paths.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -48,12 +49,12 @@ QString ProperCase(QString text)
 
 QString LeafName(QStringView path, QChar separator)
 {
-    return path.mid(path.lastIndexOf(separator) + 1).toString();
+    return Paths::leafName(path, separator);
 }
 
 QString PathPrefix(const QString &folder, QChar separator)
 {
-    return folder.endsWith(separator) ? folder : folder + separator;
+    return Paths::withSeparator(folder, separator);
 }
 
 QStringView TrimSpaces(QStringView text)

@@ -21,9 +21,8 @@ QString creditLine();
 // Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
 QString ProperCase(QString text);
 inline QString ProperCase(QStringView text) { return ProperCase(text.toString()); }
-// What follows the last separator; empty for a root such as "c:\" or "/".
+// The listing's own names for two path rules (titles, joined entries): see Paths.
 QString LeafName(QStringView path, QChar separator = QDir::separator());
-// The folder path ready to take a name: a root already ends in its separator.
 QString PathPrefix(const QString &folder, QChar separator = QDir::separator());
 // Removes leading and trailing U+0020 only.
 QStringView TrimSpaces(QStringView text);

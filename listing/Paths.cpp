@@ -34,4 +34,14 @@ QStringView parentOf(QStringView path, QChar separator)
     return path.first(cut == first ? cut + 1 : cut);
 }
 
+QString leafName(QStringView path, QChar separator)
+{
+    return path.mid(path.lastIndexOf(separator) + 1).toString();
+}
+
+QString withSeparator(const QString &folder, QChar separator)
+{
+    return folder.endsWith(separator) ? folder : folder + separator;
+}
+
 } // namespace Paths

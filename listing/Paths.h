@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDir>
+#include <QString>
 #include <QStringView>
 
 namespace Paths {
@@ -22,5 +23,9 @@ bool isInside(QStringView path, QStringView folder, QChar separator = QDir::sepa
               Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // The folder that holds the path; empty for a root or a bare name.
 QStringView parentOf(QStringView path, QChar separator = QDir::separator());
+// What follows the last separator; empty for a root such as "c:\" or "/".
+QString leafName(QStringView path, QChar separator = QDir::separator());
+// The folder path ready to take a name: a root already ends in its separator.
+QString withSeparator(const QString &folder, QChar separator = QDir::separator());
 
 } // namespace Paths

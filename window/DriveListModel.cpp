@@ -3,6 +3,7 @@
 #include "DriveListModel.h"
 
 #include "NaturalOrder.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,10 +45,7 @@ QString DriveListModel::driveOf(const QString &folder, const QStringList &drives
 {
     QString best;
     for (const QString &drive : drives) {
-        const bool holds = folder.compare(drive, Qt::CaseInsensitive) == 0
-            || (folder.startsWith(drive, Qt::CaseInsensitive)
-                && (drive.endsWith(QDir::separator()) || folder.at(drive.size()) == QDir::separator()));
-        if (holds && drive.size() > best.size())
+        if (Paths::isSameOrInside(folder, drive, QDir::separator(), Qt::CaseInsensitive) && drive.size() > best.size())
             best = drive;
     }
     return best;

@@ -2,7 +2,6 @@
 // The folder list over the real file system: the open folder and its subfolders.
 #include "FolderListModel.h"
 
-#include "ListingText.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -127,7 +126,7 @@ qsizetype FolderListModel::ListCount() const
 
 QString FolderListModel::List(qsizetype i) const
 {
-    return Listing::PathPrefix(m_path) + m_contents->folders.at(i);
+    return Paths::withSeparator(m_path) + m_contents->folders.at(i);
 }
 
 bool FolderListModel::ListIsLink(qsizetype i) const

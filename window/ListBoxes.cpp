@@ -6,7 +6,7 @@
 #include "DriveListModel.h"
 #include "FileListModel.h"
 #include "FolderListModel.h"
-#include "ListingText.h"
+#include "Paths.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -89,7 +89,7 @@ public:
         m_path = path;
         m_ends = chainEnds(path);
         m_contents = std::move(contents);
-        m_prefix = Listing::PathPrefix(path);
+        m_prefix = Paths::withSeparator(path);
         endResetModel();
     }
     int rowCount(const QModelIndex &parent = {}) const override
@@ -104,7 +104,7 @@ public:
         case Qt::DisplayRole:
             if (!ancestor)
                 return m_contents->folders.at(row - m_ends.size());
-            return row == 0 ? m_path.left(m_ends[0]) : Listing::LeafName(QStringView(m_path).first(m_ends[row]));
+            return row == 0 ? m_path.left(m_ends[0]) : Paths::leafName(QStringView(m_path).first(m_ends[row]));
         case Qt::DecorationRole:
             return ancestor ? m_open : m_closed;
         case Qt::AccessibleDescriptionRole:
