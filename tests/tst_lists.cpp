@@ -5,6 +5,7 @@
 #include "FilePattern.h"
 #include "FolderCache.h"
 #include "FolderListModel.h"
+#include "FolderReader.h"
 #include "NameList.h"
 #include "NaturalOrder.h"
 #include "ReferenceRules.h"
@@ -17,6 +18,9 @@
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 class TestLists : public QObject
@@ -45,6 +49,10 @@ private slots:
     void awkwardNames();
     void folderNamesKeepEveryCharacter();
     void drives();
+#if defined(Q_OS_UNIX)
+    void entryKinds_data();
+    void entryKinds();
+#endif
 };
 
 void TestLists::order_data()
@@ -428,6 +436,44 @@ void TestLists::drives()
     QCOMPARE(DriveListModel::driveOf(QStringLiteral("/"), {"/", "/usr"}), QStringLiteral("/"));
 #endif
 }
+
+#if defined(Q_OS_UNIX)
+void TestLists::entryKinds_data()
+{
+    // The type the folder gives, the entry's own mode, the mode through a link (0: no such).
+    QTest::addColumn<int>("type");
+    QTest::addColumn<uint>("own");
+    QTest::addColumn<uint>("through");
+    QTest::addColumn<int>("kind");
+    const int folder = FolderEntry::Folder, link = FolderEntry::FolderLink, file = FolderEntry::File;
+    QTest::newRow("folder") << int(DT_DIR) << 0u << 0u << folder;
+    QTest::newRow("file") << int(DT_REG) << 0u << 0u << file;
+    QTest::newRow("pipe") << int(DT_FIFO) << 0u << 0u << file;
+    QTest::newRow("socket") << int(DT_SOCK) << 0u << 0u << file;
+    QTest::newRow("device") << int(DT_CHR) << 0u << 0u << file;
+    QTest::newRow("link to a folder") << int(DT_LNK) << 0u << uint(S_IFDIR) << link;
+    QTest::newRow("link to a file") << int(DT_LNK) << 0u << uint(S_IFREG) << file;
+    QTest::newRow("dangling link") << int(DT_LNK) << 0u << 0u << file;
+    QTest::newRow("unknown: folder") << int(DT_UNKNOWN) << uint(S_IFDIR) << 0u << folder;
+    QTest::newRow("unknown: file") << int(DT_UNKNOWN) << uint(S_IFREG) << 0u << file;
+    QTest::newRow("unknown: link to a folder") << int(DT_UNKNOWN) << uint(S_IFLNK) << uint(S_IFDIR) << link;
+    QTest::newRow("unknown: dangling link") << int(DT_UNKNOWN) << uint(S_IFLNK) << 0u << file;
+    QTest::newRow("unknown: gone") << int(DT_UNKNOWN) << 0u << 0u << file;
+}
+
+void TestLists::entryKinds()
+{
+    QFETCH(int, type);
+    QFETCH(uint, own);
+    QFETCH(uint, through);
+    QFETCH(int, kind);
+    const auto modeOf = [&](bool follow) -> std::optional<mode_t> {
+        const uint mode = follow ? through : own;
+        return mode ? std::optional<mode_t>(mode_t(mode)) : std::nullopt;
+    };
+    QCOMPARE(int(FolderEntry::classify((unsigned char)type, modeOf)), kind);
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestLists)
 #include "tst_lists.moc"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reads one folder: its subfolders and its files, each in list order, in one pass.
+// Reads one folder: its subfolders and its files, each in list order, in one pass. Each
+// system's reader is a file of its own (FolderReaderPosix.cpp, FolderReaderWindows.cpp).
 #pragma once
 
 #include "NameList.h"
@@ -17,6 +18,19 @@ struct FolderContents
     NameList files;          // in list order; every entry that is not a folder, hidden ones included
     QByteArray identity;     // device and inode; on Windows empty: FolderReader::identity() asks
 };
+
+#if defined(Q_OS_UNIX)
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+// What an entry of a folder is, from the type the folder gives (a dirent's d_type) and, where
+// that is not enough, the entry's mode: unfollowed (follow false) or through a link.
+namespace FolderEntry {
+enum Kind { Folder, FolderLink, File };
+Kind classify(unsigned char type, const std::function<std::optional<mode_t>(bool follow)> &modeOf);
+} // namespace FolderEntry
+#endif
 
 // While it keeps its places, the reader holds the folders it read on the way down the tree open
 // and opens a folder relative to its parent: the system then resolves one name instead of a
@@ -38,6 +52,8 @@ public:
     void keepPlaces(bool keep);
 
 private:
+    static void sortContents(FolderContents &out);
+
     struct Place
     {
         QString path;
