@@ -3,9 +3,9 @@
 //   varmeno_bench folder DIR OUT   full-path listing of one folder
 //   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists
 //   varmeno_bench window DIR OUT   the whole command through an offscreen window
-#include "FileListModel.h"
+#include "DiskFileList.h"
 #include "FolderCache.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "FolderListings.h"
 #include "ListingFile.h"
 #include "TreeListings.h"
@@ -46,8 +46,8 @@ long peakKiB()
 int engine(const QString &mode, const QString &folder, const QString &output)
 {
     FolderCache cache;
-    FolderListModel dir(cache, nullptr);
-    FileListModel files(cache, nullptr);
+    DiskFolderList dir(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     files.follow(&dir);
     if (!dir.SetPath(folder))
         return 2;

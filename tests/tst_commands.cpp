@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Make List", "Exit" and the end of a run, end to end through the window with a save dialog
 // that answers: the files written byte for byte, the footer, closing during a walk, failures.
-#include "FileListModel.h"
+#include "DiskFileList.h"
 #include "Form1.h"
 #include "ListBoxes.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "ListingText.h"
 #include "AnsweringSaveDialog.h"
 #include "TestUtil.h"

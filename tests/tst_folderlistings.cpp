@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one-folder listings: exact sections for names, full paths and subfolders, and failures.
 #include "FakeLists.h"
-#include "FileListModel.h"
+#include "DiskFileList.h"
 #include "FolderCache.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "FolderListings.h"
 #include "ListingText.h"
 #include "TestUtil.h"
@@ -110,8 +110,8 @@ void TestFolderListings::realFolder()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Alpha")));
 
     FolderCache cache;
-    FolderListModel dirList(cache, nullptr);
-    FileListModel fileList(cache, nullptr);
+    DiskFolderList dirList(cache, nullptr);
+    DiskFileList fileList(cache, nullptr);
     QVERIFY(dirList.SetPath(dir.path()));
     QVERIFY(fileList.SetPath(dirList.Path()));
     fileList.SetPattern(QStringLiteral("*.mp3"));
@@ -171,8 +171,8 @@ void TestFolderListings::fortyThousandFiles()
         for (const QString &name : names)
             QVERIFY(TestUtil::writeFile(dir.filePath(name)));
         FolderCache cache;
-        FolderListModel dirList(cache, nullptr);
-        FileListModel fileList(cache, nullptr);
+        DiskFolderList dirList(cache, nullptr);
+        DiskFileList fileList(cache, nullptr);
         QVERIFY(dirList.SetPath(dir.path()));
         QVERIFY(fileList.SetPath(dirList.Path()));
         QCOMPARE(fileList.ListCount(), Count);

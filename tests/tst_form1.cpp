@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window: its controls as laid out, its starting state, the browsing handlers, the mode
 // rules and the access keys. Also writes a screenshot of the window next to the test binary.
-#include "DriveListModel.h"
-#include "FileListModel.h"
+#include "DriveList.h"
+#include "DiskFileList.h"
 #include "Form1.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "ListingText.h"
 #include "ListBoxes.h"
 #include "AnsweringSaveDialog.h"
@@ -122,9 +122,9 @@ void TestForm1::startsOnTheRootWhenTheCurrentFolderIsGone()
     QVERIFY(QDir(gone).removeRecursively());
     Form1 form(m_dialog);
     QDir::setCurrent(before);
-    QCOMPARE(form.folderList().Path(), DriveListModel::fallbackDrive());
-    QCOMPARE(form.fileList().Path(), DriveListModel::fallbackDrive());
-    QCOMPARE(form.controls().Drive1->currentText(), DriveListModel::fallbackDrive());
+    QCOMPARE(form.folderList().Path(), DriveList::fallbackDrive());
+    QCOMPARE(form.fileList().Path(), DriveList::fallbackDrive());
+    QCOMPARE(form.controls().Drive1->currentText(), DriveList::fallbackDrive());
 #else
     QSKIP("Windows does not remove the current folder of a process");
 #endif
@@ -303,7 +303,7 @@ void TestForm1::driveChangeMovesFolderList()
     QCOMPARE(m_form->folderList().Path(), volume);
     QCOMPARE(m_form->fileList().Path(), volume);
     QCOMPARE(m_form->controls().Drive1->currentText(), volume);
-    const QString first = DriveListModel::fallbackDrive();
+    const QString first = DriveList::fallbackDrive();
     m_form->driveList().SetDrive(first);
     QCOMPARE(m_form->folderList().Path(), first);
     QCOMPARE(m_form->fileList().Path(), first);
@@ -314,9 +314,9 @@ void TestForm1::driveThatCannotBeOpenedFallsBack()
 {
     QVERIFY(m_form->folderList().SetPath(m_dir->path()));
     m_form->driveList().SetDrive(m_dir->filePath(QStringLiteral("no medium")));
-    QCOMPARE(m_form->driveList().Drive(), DriveListModel::fallbackDrive());
-    QCOMPARE(m_form->folderList().Path(), DriveListModel::fallbackDrive());
-    QCOMPARE(m_form->controls().Drive1->currentText(), DriveListModel::fallbackDrive());
+    QCOMPARE(m_form->driveList().Drive(), DriveList::fallbackDrive());
+    QCOMPARE(m_form->folderList().Path(), DriveList::fallbackDrive());
+    QCOMPARE(m_form->controls().Drive1->currentText(), DriveList::fallbackDrive());
 }
 
 void TestForm1::typedPatternFilters_data()

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder, file and drive lists over the real file system: order, patterns, failures.
-#include "DriveListModel.h"
-#include "FileListModel.h"
+#include "DriveList.h"
+#include "DiskFileList.h"
 #include "FilePattern.h"
 #include "FolderCache.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "FolderReader.h"
 #include "NameList.h"
 #include "NaturalOrder.h"
@@ -207,7 +207,7 @@ void TestLists::normalizedPaths()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    QCOMPARE(FolderListModel::normalized(path), expected);
+    QCOMPARE(DiskFolderList::normalized(path), expected);
 }
 
 void TestLists::folderListShowsSubfolders()
@@ -220,8 +220,8 @@ void TestLists::folderListShowsSubfolders()
     QVERIFY(TestUtil::writeFile(root.filePath(QStringLiteral("file"))));
 
     FolderCache cache;
-    FolderListModel list(cache, nullptr);
-    QSignalSpy changed(&list, &FolderListModel::changed);
+    DiskFolderList list(cache, nullptr);
+    QSignalSpy changed(&list, &DiskFolderList::changed);
     QVERIFY(list.SetPath(dir.path() + u'/'));
     QCOMPARE(list.Path(), TestUtil::native(dir.path()));
     QCOMPARE(changed.count(), 1);
@@ -252,9 +252,9 @@ void TestLists::folderListRefusesWhatCannotBeOpened()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
 
     FolderCache cache;
-    FolderListModel list(cache, nullptr);
+    DiskFolderList list(cache, nullptr);
     QVERIFY(list.SetPath(dir.path()));
-    QSignalSpy changed(&list, &FolderListModel::changed);
+    QSignalSpy changed(&list, &DiskFolderList::changed);
     QVERIFY(!list.SetPath(name.isEmpty() ? QString() : dir.filePath(name)));
     QVERIFY(!list.ErrorString().isEmpty());
     QCOMPARE(list.Path(), TestUtil::native(dir.path()));
@@ -266,7 +266,7 @@ void TestLists::folderListAtRoot()
 {
     const QString root = TestUtil::native(QDir::rootPath());
     FolderCache cache;
-    FolderListModel list(cache, nullptr);
+    DiskFolderList list(cache, nullptr);
     QVERIFY(list.SetPath(root));
     QCOMPARE(list.Path(), root);
     QVERIFY(list.ListCount() > 0);
@@ -295,7 +295,7 @@ void TestLists::fileListHoldsFilesOnly()
 #endif
 
     FolderCache cache;
-    FileListModel files(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     QVERIFY(files.SetPath(dir.path()));
     QStringList expected{".hidden", "A.TXT", "b.txt"};
     if (links)
@@ -311,7 +311,7 @@ void TestLists::fileListPatternAndRefresh()
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("two.wav"))));
 
     FolderCache cache;
-    FileListModel files(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     QVERIFY(files.SetPath(dir.path()));
     files.SetPattern(QStringLiteral("*.mp3"));
     QCOMPARE(files.names(), QStringList{"one.mp3"});
@@ -339,7 +339,7 @@ void TestLists::linksAreMarked()
         QSKIP("this system makes no links to folders (Wine 8 does not)");
 
     FolderCache cache;
-    FolderListModel list(cache, nullptr);
+    DiskFolderList list(cache, nullptr);
     QVERIFY(list.SetPath(dir.path()));
     QCOMPARE(list.ListCount(), 2);
     QVERIFY(!list.ListIsLink(0)); // real
@@ -355,8 +355,8 @@ void TestLists::oneReadServesBothLists()
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("x"))));
     FolderCache cache;
-    FolderListModel folders(cache, nullptr);
-    FileListModel files(cache, nullptr);
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     QVERIFY(folders.SetPath(dir.path()));
     QVERIFY(files.SetPath(folders.Path()));
     QCOMPARE(cache.diskReads(), 1);
@@ -388,7 +388,7 @@ void TestLists::awkwardNames()
     for (const QString &name : names)
         QVERIFY(TestUtil::writeFile(dir.filePath(name)));
     FolderCache cache;
-    FileListModel files(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     QVERIFY(files.SetPath(dir.path()));
     QStringList expected = names;
     NaturalOrder::sort(expected);
@@ -406,8 +406,8 @@ void TestLists::folderNamesKeepEveryCharacter()
     QVERIFY(TestUtil::writeFile(dir.filePath(marked + QStringLiteral("/marked.txt"))));
 
     FolderCache cache;
-    FolderListModel list(cache, nullptr);
-    FileListModel files(cache, nullptr);
+    DiskFolderList list(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     QVERIFY(list.SetPath(dir.path()));
     QCOMPARE(list.ListCount(), 2);
     const QString base = list.Path() + QDir::separator();
@@ -421,19 +421,19 @@ void TestLists::folderNamesKeepEveryCharacter()
 
 void TestLists::drives()
 {
-    const QStringList drives = DriveListModel::availableDrives();
+    const QStringList drives = DriveList::availableDrives();
     QVERIFY(!drives.isEmpty());
     for (const QString &drive : drives)
         QCOMPARE(drives.count(drive), 1);
 #if defined(Q_OS_WIN)
     for (const QString &drive : drives)
         QVERIFY2(drive.size() == 3 && drive[0].isLower() && drive.endsWith(u":\\"), qPrintable(drive));
-    QCOMPARE(DriveListModel::driveOf(QStringLiteral("c:\\data"), {"c:\\", "d:\\"}), QStringLiteral("c:\\"));
-    QCOMPARE(DriveListModel::driveOf(QStringLiteral("D:\\"), {"c:\\", "d:\\"}), QStringLiteral("d:\\"));
+    QCOMPARE(DriveList::driveOf(QStringLiteral("c:\\data"), {"c:\\", "d:\\"}), QStringLiteral("c:\\"));
+    QCOMPARE(DriveList::driveOf(QStringLiteral("D:\\"), {"c:\\", "d:\\"}), QStringLiteral("d:\\"));
 #else
-    QCOMPARE(drives.first(), DriveListModel::fallbackDrive());
-    QCOMPARE(DriveListModel::driveOf(QStringLiteral("/usr/share"), {"/", "/usr", "/us"}), QStringLiteral("/usr"));
-    QCOMPARE(DriveListModel::driveOf(QStringLiteral("/"), {"/", "/usr"}), QStringLiteral("/"));
+    QCOMPARE(drives.first(), DriveList::fallbackDrive());
+    QCOMPARE(DriveList::driveOf(QStringLiteral("/usr/share"), {"/", "/usr", "/us"}), QStringLiteral("/usr"));
+    QCOMPARE(DriveList::driveOf(QStringLiteral("/"), {"/", "/usr"}), QStringLiteral("/"));
 #endif
 }
 

@@ -2,9 +2,9 @@
 // Random hostile trees, listed by the real lists and walk and by a plain model of the listing
 // rules, compared byte for byte: awkward and undecodable names, links into, out of and above
 // the tree, loops, dangling links, pipes, sockets and empty folders.
-#include "FileListModel.h"
+#include "DiskFileList.h"
 #include "FolderCache.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "ListingFile.h"
 #include "ReferenceRules.h"
 #include "TestUtil.h"
@@ -270,8 +270,8 @@ private:
 QByteArray listReally(const QString &start, bool paths, const QString &pattern, const QString &output)
 {
     FolderCache cache;
-    FolderListModel dir(cache, nullptr);
-    FileListModel files(cache, nullptr);
+    DiskFolderList dir(cache, nullptr);
+    DiskFileList files(cache, nullptr);
     files.follow(&dir);
     files.SetPattern(pattern);
     if (!dir.SetPath(start))

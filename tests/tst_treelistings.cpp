@@ -2,9 +2,9 @@
 // The folder-tree listings: order, sections, counter, and hostile trees (loops, vanishing
 // folders, refusals, depth, write failures), with fakes and on the real file system.
 #include "FakeLists.h"
-#include "FileListModel.h"
+#include "DiskFileList.h"
 #include "FolderCache.h"
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 #include "ListingFile.h"
 #include "ListingText.h"
 #include "TestUtil.h"
@@ -30,8 +30,8 @@ namespace {
 struct RealLists
 {
     FolderCache cache;
-    FolderListModel dir{cache, nullptr};
-    FileListModel files{cache, nullptr};
+    DiskFolderList dir{cache, nullptr};
+    DiskFileList files{cache, nullptr};
     RealLists()
     {
         files.follow(&dir);

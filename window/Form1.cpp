@@ -2,9 +2,9 @@
 // The program's one window: the lists, the mode controls, the two commands and the end of a run.
 #include "Form1.h"
 
-#include "DriveListModel.h"
-#include "FileListModel.h"
-#include "FolderListModel.h"
+#include "DriveList.h"
+#include "DiskFileList.h"
+#include "DiskFolderList.h"
 #include "FolderListings.h"
 #include "ListBoxes.h"
 #include "ListingText.h"
@@ -65,9 +65,9 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint),
-      m_drives(new DriveListModel(this)),
-      m_folders(new FolderListModel(m_cache, this)),
-      m_files(new FileListModel(m_cache, this)),
+      m_drives(new DriveList(this)),
+      m_folders(new DiskFolderList(m_cache, this)),
+      m_files(new DiskFileList(m_cache, this)),
       CommonDialog1(dialog)
 {
     if (!CommonDialog1) {
@@ -80,7 +80,7 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
 
     // The lists start on the process's current folder, or the root when that has gone.
     if (!m_folders->SetPath(QDir::currentPath()))
-        m_folders->SetPath(DriveListModel::fallbackDrive());
+        m_folders->SetPath(DriveList::fallbackDrive());
     m_files->SetPath(m_folders->Path());
     m_drives->showFolder(m_folders->Path());
 
@@ -273,8 +273,8 @@ void Form1::fitFonts()
 
 void Form1::connectHandlers()
 {
-    connect(m_drives, &DriveListModel::changed, this, &Form1::Drive1_Change);
-    connect(m_folders, &FolderListModel::changed, this, &Form1::Dir1_Change);
+    connect(m_drives, &DriveList::changed, this, &Form1::Drive1_Change);
+    connect(m_folders, &DiskFolderList::changed, this, &Form1::Dir1_Change);
     connect(ui.Combo1->lineEdit(), &QLineEdit::textEdited, this, &Form1::Combo1_Change);
     connect(ui.Combo1, &QComboBox::textActivated, this, &Form1::Combo1_Change);
     connect(ui.Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
@@ -311,7 +311,7 @@ void Form1::showEvent(QShowEvent *event)
 void Form1::Drive1_Change()
 {
     if (!m_folders->SetPath(m_drives->Drive())) {
-        m_drives->SetDrive(DriveListModel::fallbackDrive());
+        m_drives->SetDrive(DriveList::fallbackDrive());
         // When even that drive cannot be opened, the lists stay where they were.
         m_drives->showFolder(m_folders->Path());
         ui.Drive1->sync();

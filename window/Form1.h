@@ -14,10 +14,10 @@
 
 class DirListBox;
 class DriveListBox;
-class DriveListModel;
+class DriveList;
 class FileListBox;
-class FileListModel;
-class FolderListModel;
+class DiskFileList;
+class DiskFolderList;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -56,9 +56,9 @@ public:
     ~Form1() override;
 
     const Controls &controls() const { return ui; }
-    FolderListModel &folderList() const { return *m_folders; }
-    FileListModel &fileList() const { return *m_files; }
-    DriveListModel &driveList() const { return *m_drives; }
+    DiskFolderList &folderList() const { return *m_folders; }
+    DiskFileList &fileList() const { return *m_files; }
+    DriveList &driveList() const { return *m_drives; }
     QString outputFile() const { return OutputFile; }
     bool isWalking() const { return m_walking; }
     // Where failures are told to the user; a message box unless replaced.
@@ -104,9 +104,9 @@ private:
 
     Controls ui{};
     FolderCache m_cache;
-    DriveListModel *m_drives;
-    FolderListModel *m_folders;
-    FileListModel *m_files;
+    DriveList *m_drives;
+    DiskFolderList *m_folders;
+    DiskFileList *m_files;
     std::unique_ptr<SaveDialog> m_ownDialog;
     SaveDialog *CommonDialog1;
     std::function<void(const QString &)> m_warn;

@@ -7,10 +7,10 @@
 #include <QListView>
 #include <QTimer>
 
-class DriveListModel;
-class FileListModel;
-class FolderListModel;
-class DirRows;
+class DriveList;
+class DiskFileList;
+class DiskFolderList;
+class FolderRows;
 class FileRows;
 
 class DriveListBox : public QComboBox
@@ -18,11 +18,11 @@ class DriveListBox : public QComboBox
     Q_OBJECT
 
 public:
-    DriveListBox(DriveListModel *model, QWidget *parent);
+    DriveListBox(DriveList *model, QWidget *parent);
     void sync();
 
 private:
-    DriveListModel *m_model;
+    DriveList *m_model;
 };
 
 class DirListBox : public QListView
@@ -30,7 +30,7 @@ class DirListBox : public QListView
     Q_OBJECT
 
 public:
-    DirListBox(FolderListModel *model, QWidget *parent);
+    DirListBox(DiskFolderList *model, QWidget *parent);
     // Shows the model now rather than at the next repaint.
     void sync();
     // Full path shown in a row: ancestors, the open folder, then its subfolders.
@@ -47,8 +47,8 @@ protected:
 private:
     void open(const QModelIndex &index);
 
-    FolderListModel *m_model;
-    DirRows *m_rows;
+    DiskFolderList *m_model;
+    FolderRows *m_rows;
     QTimer m_update;
     int m_openRow = 0;
 };
@@ -58,11 +58,11 @@ class FileListBox : public QListView
     Q_OBJECT
 
 public:
-    FileListBox(FileListModel *model, QWidget *parent);
+    FileListBox(DiskFileList *model, QWidget *parent);
     void sync();
 
 private:
-    FileListModel *m_model;
+    DiskFileList *m_model;
     FileRows *m_rows;
     QTimer m_update;
 };

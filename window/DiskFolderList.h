@@ -7,12 +7,12 @@
 
 #include <QObject>
 
-class FolderListModel : public QObject, public FolderList
+class DiskFolderList : public QObject, public FolderList
 {
     Q_OBJECT
 
 public:
-    FolderListModel(FolderCache &cache, QObject *parent);
+    DiskFolderList(FolderCache &cache, QObject *parent);
 
     QString Path() const override { return m_path; }
     bool SetPath(const QString &path) override;

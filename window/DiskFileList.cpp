@@ -1,39 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file list over the real file system: the files of one folder that match the pattern.
-#include "FileListModel.h"
+#include "DiskFileList.h"
 
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 
-FileListModel::FileListModel(FolderCache &cache, QObject *parent)
+DiskFileList::DiskFileList(FolderCache &cache, QObject *parent)
     : QObject(parent), m_cache(cache)
 {
 }
 
-void FileListModel::follow(const FolderListModel *folders)
+void DiskFileList::follow(const DiskFolderList *folders)
 {
-    connect(folders, &FolderListModel::changed, this, [this, folders] { SetPath(folders->Path()); });
+    connect(folders, &DiskFolderList::changed, this, [this, folders] { SetPath(folders->Path()); });
 }
 
-bool FileListModel::SetPath(const QString &path)
+bool DiskFileList::SetPath(const QString &path)
 {
-    m_path = FolderListModel::normalized(path, m_path);
+    m_path = DiskFolderList::normalized(path, m_path);
     // The folder list has just read this folder; only Refresh asks the disk again.
     return load(false);
 }
 
-void FileListModel::SetPattern(const QString &pattern)
+void DiskFileList::SetPattern(const QString &pattern)
 {
     m_pattern = FilePattern(pattern);
     filter();
     emit changed();
 }
 
-bool FileListModel::Refresh()
+bool DiskFileList::Refresh()
 {
     return load(true);
 }
 
-bool FileListModel::load(bool fresh)
+bool DiskFileList::load(bool fresh)
 {
     // A folder that cannot be read shows no files; the window stays as it was otherwise.
     FolderCache::Contents contents = m_cache.read(m_path, fresh);
@@ -45,7 +45,7 @@ bool FileListModel::load(bool fresh)
     return m_shown.contents != nullptr;
 }
 
-void FileListModel::filter()
+void DiskFileList::filter()
 {
     m_shown.matches.clear();
     m_shown.all = m_pattern.matchesEverything();
@@ -58,7 +58,7 @@ void FileListModel::filter()
     }
 }
 
-QStringList FileListModel::names() const
+QStringList DiskFileList::names() const
 {
     QStringList names;
     names.reserve(m_shown.count());

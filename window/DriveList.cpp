@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The drive list: the volumes the system has mounted, the root volume first.
-#include "DriveListModel.h"
+#include "DriveList.h"
 
 #include "NaturalOrder.h"
 #include "Paths.h"
@@ -9,11 +9,11 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
-DriveListModel::DriveListModel(QObject *parent) : QObject(parent), m_drives(availableDrives())
+DriveList::DriveList(QObject *parent) : QObject(parent), m_drives(availableDrives())
 {
 }
 
-QStringList DriveListModel::availableDrives()
+QStringList DriveList::availableDrives()
 {
     QStringList drives;
 #if defined(Q_OS_WIN)
@@ -32,7 +32,7 @@ QStringList DriveListModel::availableDrives()
     return drives;
 }
 
-QString DriveListModel::fallbackDrive()
+QString DriveList::fallbackDrive()
 {
 #if defined(Q_OS_WIN)
     return QStringLiteral("c:\\");
@@ -41,7 +41,7 @@ QString DriveListModel::fallbackDrive()
 #endif
 }
 
-QString DriveListModel::driveOf(const QString &folder, const QStringList &drives)
+QString DriveList::driveOf(const QString &folder, const QStringList &drives)
 {
     QString best;
     for (const QString &drive : drives) {
@@ -51,7 +51,7 @@ QString DriveListModel::driveOf(const QString &folder, const QStringList &drives
     return best;
 }
 
-void DriveListModel::SetDrive(const QString &drive)
+void DriveList::SetDrive(const QString &drive)
 {
     if (!m_drives.contains(drive))
         m_drives.append(drive);
@@ -61,7 +61,7 @@ void DriveListModel::SetDrive(const QString &drive)
     emit changed();
 }
 
-void DriveListModel::showFolder(const QString &folder)
+void DriveList::showFolder(const QString &folder)
 {
     const QString drive = driveOf(folder, m_drives);
     if (!drive.isEmpty())

@@ -8,18 +8,18 @@
 
 #include <QObject>
 
-class FolderListModel;
+class DiskFolderList;
 
-class FileListModel : public QObject, public FileList
+class DiskFileList : public QObject, public FileList
 {
     Q_OBJECT
 
 public:
-    FileListModel(FolderCache &cache, QObject *parent);
+    DiskFileList(FolderCache &cache, QObject *parent);
 
     // Keeps this list on the folder list's folder, as the window's Dir1_Change does: tree walks
     // move only the folder list and read each folder's files from this one.
-    void follow(const FolderListModel *folders);
+    void follow(const DiskFolderList *folders);
 
     QString Path() const override { return m_path; }
     bool SetPath(const QString &path) override;

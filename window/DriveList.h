@@ -5,12 +5,12 @@
 #include <QObject>
 #include <QStringList>
 
-class DriveListModel : public QObject
+class DriveList : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit DriveListModel(QObject *parent);
+    explicit DriveList(QObject *parent);
 
     static QStringList availableDrives();
     // Where a drive that cannot be opened sends the list back ("c:\" on Windows, "/" here).

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder list over the real file system: the open folder and its subfolders.
-#include "FolderListModel.h"
+#include "DiskFolderList.h"
 
 #include "Paths.h"
 
@@ -67,12 +67,12 @@ bool isNearNormalized(const QString &path, const QString &near)
 
 } // namespace
 
-FolderListModel::FolderListModel(FolderCache &cache, QObject *parent)
+DiskFolderList::DiskFolderList(FolderCache &cache, QObject *parent)
     : QObject(parent), m_cache(cache)
 {
 }
 
-QString FolderListModel::normalized(const QString &path, const QString &near)
+QString DiskFolderList::normalized(const QString &path, const QString &near)
 {
     if (path.isEmpty())
         return {};
@@ -96,7 +96,7 @@ QString FolderListModel::normalized(const QString &path, const QString &near)
     return QDir::toNativeSeparators(clean);
 }
 
-bool FolderListModel::SetPath(const QString &path)
+bool DiskFolderList::SetPath(const QString &path)
 {
     const QString target = normalized(path, m_path);
     QString error;
@@ -114,33 +114,33 @@ bool FolderListModel::SetPath(const QString &path)
     return true;
 }
 
-bool FolderListModel::Refresh()
+bool DiskFolderList::Refresh()
 {
     return SetPath(m_path);
 }
 
-qsizetype FolderListModel::ListCount() const
+qsizetype DiskFolderList::ListCount() const
 {
     return m_contents ? m_contents->folders.size() : 0;
 }
 
-QString FolderListModel::List(qsizetype i) const
+QString DiskFolderList::List(qsizetype i) const
 {
     return Paths::withSeparator(m_path) + m_contents->folders.at(i);
 }
 
-bool FolderListModel::ListIsLink(qsizetype i) const
+bool DiskFolderList::ListIsLink(qsizetype i) const
 {
     return m_contents->folderLinks.at(i);
 }
 
-QString FolderListModel::RealPath() const
+QString DiskFolderList::RealPath() const
 {
     const QString real = QFileInfo(m_path).canonicalFilePath();
     return real.isEmpty() ? real : normalized(real);
 }
 
-QByteArray FolderListModel::Identity() const
+QByteArray DiskFolderList::Identity() const
 {
     if (!m_contents)
         return m_path.toUtf8();
@@ -151,7 +151,7 @@ QByteArray FolderListModel::Identity() const
     return m_identity.isEmpty() ? m_path.toUtf8() : m_identity;
 }
 
-bool FolderListModel::FoldersRepeatWithoutLinks() const
+bool DiskFolderList::FoldersRepeatWithoutLinks() const
 {
 #if defined(Q_OS_WIN)
     return false; // no bind mounts, no hard links to folders
