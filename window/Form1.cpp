@@ -32,7 +32,6 @@
 namespace {
 
 constexpr int TwipsPerPixel = 15;
-constexpr int RepaintInterval = 16; // ms: the counter follows a walk at screen rate
 
 QRect twips(int left, int top, int width, int height)
 {
@@ -146,10 +145,7 @@ void Form1::createControls()
 
     ui.Combo1->setEditable(true);
     ui.Combo1->setInsertPolicy(QComboBox::NoInsert);
-    QPalette white = ui.Combo1->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    ui.Combo1->setPalette(white);
+    ListBoxes::useWhiteList(ui.Combo1);
 
     ui.Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ui.Picture1->setLineWidth(2);
@@ -441,7 +437,7 @@ void Form1::setBrowsingEnabled(bool enabled)
 // The counter shows the running total with one leading space, at screen rate at most.
 void Form1::showCount(qint64 count, bool now)
 {
-    if (!now && m_sinceCount.isValid() && m_sinceCount.elapsed() < RepaintInterval)
+    if (!now && m_sinceCount.isValid() && m_sinceCount.elapsed() < ListBoxes::FrameInterval)
         return;
     m_sinceCount.start();
     setLabel2(u' ' + QString::number(count));

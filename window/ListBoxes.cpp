@@ -13,16 +13,8 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
-namespace {
-
-constexpr int FrameInterval = 16; // ms: one screen refresh
-constexpr int IndentRole = FolderRows::IndentRole;
-constexpr int PathRole = FolderRows::PathRole;
-constexpr int IndentStep = 8;
-
-// White with black text, as lists are; a drop-down list that cannot be edited draws its face
-// in the button colours, so those too.
-void useWhiteList(QWidget *widget)
+// A drop-down list that cannot be edited draws its face in the button colours, so those too.
+void ListBoxes::useWhiteList(QWidget *widget)
 {
     QPalette palette = widget->palette();
     for (QPalette::ColorRole face : {QPalette::Base, QPalette::Button})
@@ -31,6 +23,15 @@ void useWhiteList(QWidget *widget)
         palette.setColor(text, Qt::black);
     widget->setPalette(palette);
 }
+
+namespace {
+
+using ListBoxes::FrameInterval;
+using ListBoxes::useWhiteList;
+
+constexpr int IndentRole = FolderRows::IndentRole;
+constexpr int PathRole = FolderRows::PathRole;
+constexpr int IndentStep = 8;
 
 // Indents each folder row by its depth, as a folder list shows its tree.
 class IndentDelegate : public QStyledItemDelegate

@@ -8,6 +8,13 @@
 #include <QTimer>
 
 class DriveList;
+
+namespace ListBoxes {
+// How often views and the counter may repaint while code moves the lists: one screen frame.
+inline constexpr int FrameInterval = 16; // ms
+// White with black text, as the window's lists and its pattern box are.
+void useWhiteList(QWidget *widget);
+} // namespace ListBoxes
 class DiskFileList;
 class DiskFolderList;
 class FolderRows;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the window icon and the banner picture into PNG files (run by hand when they change):
 //   make_assets OUTPUT_FOLDER
+#include "ListingText.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -11,7 +13,7 @@
 
 namespace {
 
-const QString Credit = QStringLiteral("Written by the Varmeno developers <varmeno@example.org>");
+const QString Credit = Listing::creditLine();
 
 QImage icon(int size)
 {
