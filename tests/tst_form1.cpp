@@ -529,6 +529,10 @@ void TestForm1::counterStaysReadableOnADarkFrame()
     const QColor frame = counter->parentWidget()->palette().color(QPalette::Window);
     QVERIFY2(Form1::contrast(counter->palette().color(QPalette::WindowText), frame) >= 4.5,
              qPrintable(counter->palette().color(QPalette::WindowText).name()));
+    m_form->controls().Label2->setText(QStringLiteral(" 42"));
+    m_form->controls().Label2->adjustSize();
+    // To look at beside Form1.png: the lists stay white with black text.
+    QVERIFY(m_form->grab().save(QDir(QStringLiteral(QT_TESTCASE_BUILDDIR)).filePath(QStringLiteral("Form1-dark.png"))));
 }
 
 QTEST_MAIN(TestForm1)
