@@ -12,6 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QMimeData>
+#include <QUrl>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +74,7 @@ private slots:
     void treeListingThroughWindow();
     void closeDuringTreeWalk();
     void viewsFollowAWalkAtScreenRate();
+    void dropDuringAWalkIsIgnored();
     void treeListingsSeeTheDiskAsItIsNow();
     void listingFileInsideTheTree_data();
     void listingFileInsideTheTree();
@@ -270,6 +273,37 @@ void TestCommands::viewsFollowAWalkAtScreenRate()
     QVERIFY2(fileResets.count() <= frames, qPrintable(QString::number(fileResets.count())));
     // Afterwards they catch up with the folder the walk came back to.
     QTRY_COMPARE(ui().Dir1->rowPath(ui().Dir1->openRow()), TestUtil::native(m_tree->filePath(QStringLiteral("wide"))));
+}
+
+void TestCommands::dropDuringAWalkIsIgnored()
+{
+    choosePattern(QStringLiteral(" *.mp3"));
+    ui().Check1->click();
+    m_dialog->answer(file(QStringLiteral("tree.txt")));
+    const QString start = form().folderList().Path();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(m_out->path())});
+    bool refused = false;
+    QTimer dropper;
+    dropper.setInterval(0);
+    connect(&dropper, &QTimer::timeout, this, [&] {
+        if (!form().isWalking())
+            return;
+        dropper.stop();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form(), &enter);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form(), &drop);
+        refused = !enter.isAccepted();
+    });
+    dropper.start();
+    ui().Command1->click();
+    QVERIFY(refused);
+    QCOMPARE(form().folderList().Path(), start);
+    QCOMPARE(TestUtil::readAll(file(QStringLiteral("tree.txt"))),
+             lines(section("old", {" 1. A.Mp3", " 2. B.Mp3"})
+                   + section("live", {" 1. One.Mp3", " 2. Three.Mp3", " 3. Two.Mp3"})
+                   + section("music", {" 1. B Side.Mp3", " 2. Intro.Mp3"})));
 }
 
 // Folders read while browsing or by an earlier listing are read again by the next walk.

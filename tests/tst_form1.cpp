@@ -12,6 +12,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QMimeData>
+#include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -73,6 +75,10 @@ private slots:
     void optionRules();
     void folderListOpensOnEnterAndDoubleClick();
     void vanishedFolderLeavesWindowUsable();
+    void openFromOutside_data();
+    void openFromOutside();
+    void droppedFolderOpens_data();
+    void droppedFolderOpens();
     void accessibleNames_data();
     void accessibleNames();
     void folderRowsTellLevelAndOpenFolder();
@@ -447,6 +453,56 @@ void TestForm1::accessKeys()
     } else {
         QTRY_VERIFY(!m_form->isVisible());
     }
+}
+
+void TestForm1::openFromOutside_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("opened"); // empty: refused
+    QTest::newRow("a folder") << "sub1" << "sub1";
+    QTest::newRow("a file: its folder") << "sub2/x.txt" << "sub2";
+    QTest::newRow("missing") << "no such folder" << "";
+}
+
+void TestForm1::openFromOutside()
+{
+    QFETCH(QString, named);
+    QFETCH(QString, opened);
+    const QString before = m_form->folderList().Path();
+    const bool ok = m_form->openFromOutside(m_dir->filePath(named));
+    QCOMPARE(ok, !opened.isEmpty());
+    if (ok) {
+        QCOMPARE(m_form->folderList().Path(), TestUtil::native(m_dir->filePath(opened)));
+        QCOMPARE(m_form->fileList().Path(), m_form->folderList().Path());
+        QVERIFY(m_warnings.isEmpty());
+    } else {
+        QCOMPARE(m_form->folderList().Path(), before);
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings.first().startsWith(QStringLiteral("Cannot open folder ")), qPrintable(m_warnings.first()));
+    }
+}
+
+void TestForm1::droppedFolderOpens_data()
+{
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("a folder") << "sub1" << "sub1";
+    QTest::newRow("a file: its folder") << "sub2/x.txt" << "sub2";
+}
+
+// As a file manager drops: a drag enters, then the drop.
+void TestForm1::droppedFolderOpens()
+{
+    QFETCH(QString, dropped);
+    QFETCH(QString, opened);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(m_dir->filePath(dropped))});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_form, &drop);
+    QCOMPARE(m_form->folderList().Path(), TestUtil::native(m_dir->filePath(opened)));
 }
 
 void TestForm1::accessibleNames_data()

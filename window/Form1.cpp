@@ -18,6 +18,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -74,6 +79,7 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
         CommonDialog1 = m_ownDialog.get();
     }
     setWindowTitle(windowCaption());
+    setAcceptDrops(true);
     setWindowIcon(windowIconSet());
     setFixedSize(5880 / TwipsPerPixel, 5160 / TwipsPerPixel);
 
@@ -279,7 +285,7 @@ void Form1::connectHandlers()
     connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(ui.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui.Dir1, &DirListBox::openFailed, this, [this](const QString &path, const QString &reason) {
-        warn(tr("Cannot open folder %1:\n%2.").arg(QDir::toNativeSeparators(path), reason));
+        warn(cannotOpen(path, reason));
     });
 }
 
@@ -302,6 +308,33 @@ void Form1::showEvent(QShowEvent *event)
         frame.moveCenter(screen()->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+bool Form1::openFromOutside(const QString &path)
+{
+    const QFileInfo named(path);
+    const QString folder = named.isDir() || !named.exists() ? path : named.absolutePath();
+    if (m_folders->SetPath(folder))
+        return true;
+    warn(cannotOpen(folder, m_folders->ErrorString()));
+    return false;
+}
+
+// A folder dropped from a file manager, or a file for its folder; nothing during a walk.
+void Form1::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!m_walking && !m_closing && !urls.isEmpty() && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (m_walking || m_closing || urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    openFromOutside(urls.first().toLocalFile());
 }
 
 void Form1::Drive1_Change()
@@ -450,6 +483,11 @@ void Form1::setLabel2(const QString &text)
     ui.Label2->setText(text);
     ui.Label2->adjustSize();
     ui.Label2->move(centre - ui.Label2->width() / 2, ui.Label2->y());
+}
+
+QString Form1::cannotOpen(const QString &folder, const QString &reason)
+{
+    return tr("Cannot open folder %1:\n%2.").arg(QDir::toNativeSeparators(folder), withoutFinalPeriod(reason));
 }
 
 QString Form1::cannotWrite(const QString &path, const QString &reason)

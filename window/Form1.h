@@ -69,6 +69,10 @@ public:
     static QIcon windowIconSet();
     static QStringList patterns();
 
+    // Opens the lists on a folder named from outside the window (the command line, a drop):
+    // a file stands for its folder. False, with a message, when it cannot be opened.
+    bool openFromOutside(const QString &path);
+
 public slots:
     void Command1_Click();
     void Command2_Click();
@@ -77,6 +81,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void createControls();
@@ -101,6 +107,7 @@ private:
     void setLabel2(const QString &text);
     void warn(const QString &text);
     static QString cannotWrite(const QString &path, const QString &reason);
+    static QString cannotOpen(const QString &folder, const QString &reason);
 
     Controls ui{};
     FolderCache m_cache;

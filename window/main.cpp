@@ -15,11 +15,11 @@
 namespace {
 
 constexpr char Usage[] =
-    "Usage: varmeno [--help | --version]\n"
+    "Usage: varmeno [--help | --version | FOLDER]\n"
     "\n"
     "Varmeno writes a numbered, plain-text listing of what a folder holds into a text file.\n"
-    "Without these options it opens its window: browse to a folder, choose what to list and\n"
-    "press Make List; the listing is appended to the text file you name.\n"
+    "It opens its window on FOLDER (a file: on its folder), or on the current folder: choose\n"
+    "what to list and press Make List; the listing is appended to the text file you name.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
@@ -57,5 +57,9 @@ int main(int argc, char **argv)
 
     Form1 form;
     form.show();
+    // "varmeno FOLDER", as a file manager starts it: the lists open there. Options this
+    // version does not know just open the window.
+    if (argc == 2 && argv[1][0] != '-')
+        form.openFromOutside(QString::fromLocal8Bit(argv[1]));
     return app.exec();
 }
