@@ -11,15 +11,21 @@ using namespace Listing;
 namespace {
 
 template<typename EntryAt>
-ListingResult writeSection(const QString &outputPath, const QString &title, qsizetype count,
-                           EntryAt entryAt)
+void writeSection(ListingFile &out, const QString &title, qsizetype count, EntryAt entryAt)
+{
+    writeSectionHead(out, title);
+    for (qsizetype k = 0; k < count && !out.hasFailed(); ++k)
+        writeItem(out, FolderIndent, k + 1, entryAt(k));
+    writeSectionTail(out);
+}
+
+// Opens the listing file, writes into it and closes it.
+template<typename Write>
+ListingResult appendTo(const QString &outputPath, Write write)
 {
     ListingFile out;
     if (out.open(outputPath)) {
-        writeSectionHead(out, title);
-        for (qsizetype k = 0; k < count && !out.hasFailed(); ++k)
-            writeItem(out, FolderIndent, k + 1, entryAt(k));
-        writeSectionTail(out);
+        write(out);
         out.close();
     }
     return {!out.hasFailed(), outputPath, out.errorString()};
@@ -34,22 +40,57 @@ QString trimmed(QString text)
 
 } // namespace
 
+void ListFileNames(ListingFile &out, const FolderList &dir, const FileList &files)
+{
+    writeSection(out, LeafName(dir.Path(), dir.Separator()), files.ListCount(),
+                 [&](qsizetype k) { return ProperCase(trimmed(files.List(k))); });
+}
+
+void ListFilePaths(ListingFile &out, const FolderList &dir, const FileList &files)
+{
+    const QString folder = dir.Path();
+    const QString prefix = PathPrefix(folder, dir.Separator());
+    writeSection(out, folder, files.ListCount(),
+                 [&](qsizetype k) { return ProperCase(trimmed(prefix + files.List(k))); });
+}
+
+void ListFolderNames(ListingFile &out, const FolderList &dir)
+{
+    writeSection(out, dir.Path(), dir.ListCount(),
+                 [&](qsizetype k) { return ProperCase(LeafName(dir.List(k), dir.Separator())); });
+}
+
+void ListFileRows(ListingFile &out, Format format, const FolderList &dir, const FileList &files)
+{
+    RowWriter(out, format).writeFiles(dir.Path(), files, dir.Separator());
+}
+
+void ListFolderRows(ListingFile &out, Format format, const FolderList &dir)
+{
+    RowWriter(out, format).writeFolders(dir);
+}
+
 ListingResult ListFileNames(const QString &outputPath, const FolderList &dir, const FileList &files)
 {
-    return writeSection(outputPath, LeafName(dir.Path(), dir.Separator()), files.ListCount(),
-                        [&](qsizetype k) { return ProperCase(trimmed(files.List(k))); });
+    return appendTo(outputPath, [&](ListingFile &out) { ListFileNames(out, dir, files); });
 }
 
 ListingResult ListFilePaths(const QString &outputPath, const FolderList &dir, const FileList &files)
 {
-    const QString folder = dir.Path();
-    const QString prefix = PathPrefix(folder, dir.Separator());
-    return writeSection(outputPath, folder, files.ListCount(),
-                        [&](qsizetype k) { return ProperCase(trimmed(prefix + files.List(k))); });
+    return appendTo(outputPath, [&](ListingFile &out) { ListFilePaths(out, dir, files); });
 }
 
 ListingResult ListFolderNames(const QString &outputPath, const FolderList &dir)
 {
-    return writeSection(outputPath, dir.Path(), dir.ListCount(),
-                        [&](qsizetype k) { return ProperCase(LeafName(dir.List(k), dir.Separator())); });
+    return appendTo(outputPath, [&](ListingFile &out) { ListFolderNames(out, dir); });
+}
+
+ListingResult ListFileRows(const QString &outputPath, Format format, const FolderList &dir, const FileList &files)
+{
+    return appendTo(outputPath, [&](ListingFile &out) { ListFileRows(out, format, dir, files); });
+}
+
+ListingResult ListFolderRows(const QString &outputPath, Format format, const FolderList &dir)
+{
+    return appendTo(outputPath, [&](ListingFile &out) { ListFolderRows(out, format, dir); });
 }

@@ -9,7 +9,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#else
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 namespace {
@@ -30,7 +35,7 @@ ListingFile::~ListingFile()
     close();
 }
 
-bool ListingFile::open(const QString &path)
+void ListingFile::reset()
 {
     close();
     m_error.clear();
@@ -38,16 +43,25 @@ bool ListingFile::open(const QString &path)
     m_bufferedLines = 0;
     m_buffer.clear();
     m_encoder.resetState();
+    m_created = false;
+    m_empty = false;
+}
+
+bool ListingFile::open(const QString &path)
+{
+    reset();
     if (path.isEmpty()) {
         m_error = QStringLiteral("No file name was given");
         return false;
     }
     // Unbuffered: this class buffers itself and must see every write failure.
 #if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    const bool existed = ::stat(name.constData(), &before) == 0 || errno != ENOENT;
     // O_APPEND does the appending, so that Qt does not try to seek on a pipe or a device.
     // O_NONBLOCK: a named pipe that nobody reads would block the open, and the window with it.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         m_error = errno == ENXIO ? QStringLiteral("No program is reading from this pipe")
                                  : QString::fromLocal8Bit(std::strerror(errno));
@@ -55,22 +69,66 @@ bool ListingFile::open(const QString &path)
     }
     // Writes wait for a slow reader rather than lose lines.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // A reader that goes away must end the listing with a failure, not end the program.
-    static const bool pipesFailQuietly = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
-    Q_UNUSED(pipesFailQuietly);
-    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        m_error = m_file.errorString();
-        ::close(fd);
+    if (!adopt(fd, true))
         return false;
-    }
+    m_created = !existed;
 #else
+    const bool existed = QFile::exists(path);
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_error = m_file.errorString();
         return false;
     }
+    m_created = !existed;
+    m_empty = m_file.size() == 0;
 #endif
     return true;
+}
+
+bool ListingFile::openStandardOutput()
+{
+    reset();
+#if defined(Q_OS_UNIX)
+    return adopt(STDOUT_FILENO, false);
+#else
+    _setmode(_fileno(stdout), _O_BINARY); // CR LF as written, not CR CR LF
+    if (!m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_empty = m_file.isSequential() || m_file.size() == 0;
+    return true;
+#endif
+}
+
+#if defined(Q_OS_UNIX)
+bool ListingFile::adopt(int fd, bool own)
+{
+    // A reader that goes away must end the listing with a failure, not end the program.
+    static const bool pipesFailQuietly = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    Q_UNUSED(pipesFailQuietly);
+    struct stat opened {};
+    m_empty = ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size == 0;
+    const auto handling = own ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle;
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, handling)) {
+        m_error = m_file.errorString();
+        if (own)
+            ::close(fd);
+        return false;
+    }
+    return true;
+}
+#endif
+
+bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
+{
+    if (!m_file.isOpen())
+        return false;
+    m_buffer.append(bytes);
+    m_bufferedLines += lines;
+    if (m_buffer.size() >= FlushThreshold)
+        return flush();
+    return !hasFailed();
 }
 
 bool ListingFile::writeLine(std::initializer_list<QStringView> parts)

@@ -19,15 +19,23 @@ public:
 
     // Opens for appending, creating a missing file. A failed open leaves the channel closed.
     bool open(const QString &path);
+    // Writes to standard output instead, which stays open for the program after close.
+    bool openStandardOutput();
     // Queues text + CR LF. False when the channel is closed or has already failed to write.
     bool writeLine(QStringView text) { return writeLine({text}); }
     // The parts one after another as one line, without joining them first.
     bool writeLine(std::initializer_list<QStringView> parts);
+    // Bytes queued as they are: `lines` of them, for linesLost.
+    bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
     // Writes out what is queued and closes; false when anything since open was lost.
     // Closing a closed channel does nothing and returns true.
     bool close();
 
     bool isOpen() const { return m_file.isOpen(); }
+    // The open made the file; and it held nothing (true too for a pipe or a device, whose
+    // reader starts with what this channel writes).
+    bool createdAtOpen() const { return m_created; }
+    bool emptyAtOpen() const { return m_empty; }
     // The system's reason for the first failure since open.
     QString errorString() const { return m_error; }
     bool hasFailed() const { return !m_error.isEmpty(); }
@@ -38,11 +46,15 @@ private:
     bool flush();
     void append(QStringView text);
     void fail(const QString &reason);
+    void reset();
+    bool adopt(int fd, bool own);
 
     QFile m_file;
     QString m_error;
     QByteArray m_buffer;
     qint64 m_bufferedLines = 0;
     qint64 m_linesLost = 0;
+    bool m_created = false;
+    bool m_empty = false;
     QStringEncoder m_encoder{QStringEncoder::System};
 };

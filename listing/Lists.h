@@ -6,6 +6,14 @@
 #include <QDir>
 #include <QString>
 
+// What rows tell of an entry beyond its name.
+struct EntryFacts
+{
+    bool known = false;    // false when the entry could not be asked about (gone, refused)
+    qint64 size = -1;      // bytes; -1 for a folder
+    qint64 modified = 0;   // last modification, seconds since 1970-01-01 UTC
+};
+
 class FolderList
 {
 public:
@@ -30,6 +38,9 @@ public:
     virtual bool FoldersRepeatWithoutLinks() const { return true; }
     virtual QChar Separator() const { return QDir::separator(); }
     virtual QString ErrorString() const { return {}; }
+    // Subfolder i's name as the system stores it, and what it knows of the folder.
+    virtual QByteArray RawName(qsizetype i) const;
+    virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
 };
 
 class FileList
@@ -46,4 +57,13 @@ public:
     virtual QString List(qsizetype i) const = 0;
     // Re-reads the folder so the list matches the disk.
     virtual bool Refresh() = 0;
+    // File i's name as the system stores it, and its size and time.
+    virtual QByteArray RawName(qsizetype i) const { return List(i).toUtf8(); }
+    virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
 };
+
+inline QByteArray FolderList::RawName(qsizetype i) const
+{
+    const QString path = List(i);
+    return path.sliced(path.lastIndexOf(Separator()) + 1).toUtf8();
+}

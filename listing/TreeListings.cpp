@@ -3,6 +3,7 @@
 #include "TreeListings.h"
 
 #include "ListingFile.h"
+#include "ListingRows.h"
 #include "ListingText.h"
 #include "Lists.h"
 #include "Paths.h"
@@ -131,6 +132,12 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
         return;
 
     const QChar separator = m_dir.Separator();
+    if (m_rows) {
+        m_entries += m_rows->writeFiles(folder, m_files, separator);
+        if (m_hooks.counted)
+            m_hooks.counted(m_entries);
+        return;
+    }
     const QString title = mode == Mode::Names ? LeafName(folder, separator) : folder;
     const QString prefix = mode == Mode::Paths ? PathPrefix(folder, separator) : QString();
     writeSectionHead(m_out, title);

@@ -12,6 +12,7 @@
 class FileList;
 class FolderList;
 class ListingFile;
+class RowWriter;
 
 // The walk moves only the folder list and reads each folder's files from the file list, so
 // the file list must follow the folder list: whoever sets up the two lists couples them, as
@@ -32,6 +33,9 @@ public:
 
     void ListTreeNames(const QString &folder, const QString &restoreTo);
     void ListTreePaths(const QString &folder, const QString &restoreTo);
+
+    // Rows instead of text sections (the same for both listings); null for text.
+    void setRows(RowWriter *rows) { m_rows = rows; }
 
     qint64 entriesListed() const { return m_entries; }
     bool abandoned() const { return m_abandoned; }
@@ -58,6 +62,7 @@ private:
     FileList &m_files;
     ListingFile &m_out;
     Hooks m_hooks;
+    RowWriter *m_rows = nullptr;
     QSet<QByteArray> m_chain; // identities of the folders being walked
     int m_depth = 0;
     std::vector<Root> m_roots;

@@ -28,6 +28,8 @@ public:
     qsizetype ListCount() const override { return m_shown.count(); }
     QString List(qsizetype i) const override { return m_shown.name(i); }
     bool Refresh() override;
+    QByteArray RawName(qsizetype i) const override { return m_shown.raw(i).toByteArray(); }
+    EntryFacts Facts(qsizetype i) const override { return m_cache.facts(m_path, m_shown.raw(i)); }
 
     // The matching files of one reading of a folder; cheap to copy and to keep.
     struct Shown
@@ -37,6 +39,7 @@ public:
         bool all = true;
         qsizetype count() const { return !contents ? 0 : all ? contents->files.size() : matches.size(); }
         QString name(qsizetype i) const { return contents->files.at(all ? i : matches.at(i)); }
+        QByteArrayView raw(qsizetype i) const { return contents->files.raw(all ? i : matches.at(i)); }
     };
     Shown shown() const { return m_shown; }
     QStringList names() const;

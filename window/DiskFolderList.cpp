@@ -159,3 +159,13 @@ bool DiskFolderList::FoldersRepeatWithoutLinks() const
     return true;
 #endif
 }
+
+QByteArray DiskFolderList::RawName(qsizetype i) const
+{
+    return m_contents->folders.raw(i).toByteArray();
+}
+
+EntryFacts DiskFolderList::Facts(qsizetype i) const
+{
+    return m_cache.facts(m_path, m_contents->folders.raw(i));
+}

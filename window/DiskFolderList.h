@@ -23,6 +23,8 @@ public:
     QString RealPath() const override;
     bool FoldersRepeatWithoutLinks() const override;
     QString ErrorString() const override { return m_error; }
+    QByteArray RawName(qsizetype i) const override;
+    EntryFacts Facts(qsizetype i) const override;
 
     // Re-reads the open folder.
     bool Refresh();

@@ -36,6 +36,8 @@ public:
         FolderCache &m_cache;
     };
 
+    EntryFacts facts(const QString &folder, QByteArrayView name) const { return m_reader.facts(folder, name); }
+
     bool isHeld() const { return m_holds > 0; }
     qint64 diskReads() const { return m_diskReads; }
 

@@ -3,6 +3,7 @@
 // system's reader is a file of its own (FolderReaderPosix.cpp, FolderReaderWindows.cpp).
 #pragma once
 
+#include "Lists.h"
 #include "NameList.h"
 
 #include <QByteArray>
@@ -48,6 +49,9 @@ public:
     // The folder's identity: on Windows its volume's serial number and its file index, asked
     // for only when needed (it costs a handle of its own); elsewhere read with the folder.
     static QByteArray identity(const QString &path, const FolderContents &contents);
+    // Size and time of an entry of a folder, through a link to what it leads to (the link's own
+    // when that is gone). Cheap for the folders held open.
+    EntryFacts facts(const QString &folder, QByteArrayView name) const;
     // Off, nothing stays open: a folder held open would keep its volume from being unmounted.
     void keepPlaces(bool keep);
 

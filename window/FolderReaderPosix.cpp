@@ -192,3 +192,20 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     sortContents(out);
     return true;
 }
+
+EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
+{
+    int at = AT_FDCWD;
+    for (auto place = m_places.rbegin(); place != m_places.rend(); ++place) {
+        if (place->path == folder) {
+            at = place->fd;
+            break;
+        }
+    }
+    const QByteArray path = at == AT_FDCWD ? NameList::encode(Paths::withSeparator(folder)).append(name) : name.toByteArray();
+    struct stat st {};
+    if (::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT) != 0
+        && ::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    return {true, S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size), qint64(st.st_mtime)};
+}

@@ -120,3 +120,20 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     sortContents(out);
     return true;
 }
+
+EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
+{
+    std::wstring path = longForm(folder);
+    if (path.back() != L'\\')
+        path += L'\\';
+    path += QString::fromUtf8(name).toStdWString();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return {};
+    // File times count 100 ns steps from 1601-01-01 UTC.
+    const qint64 ticks = qint64((quint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime);
+    const qint64 seconds = ticks / 10000000 - 11644473600LL;
+    const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    const qint64 size = qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return {true, isFolder ? -1 : size, seconds};
+}

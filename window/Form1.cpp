@@ -33,6 +33,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -398,8 +399,13 @@ void Form1::Command1_Click()
 
 void Form1::makeFolderListing()
 {
+    const Listing::Format format = Listing::formatFor(OutputFile);
     ListingResult result;
-    if (ui.Option1->isChecked())
+    if (format != Listing::Format::Text && ui.Option3->isChecked())
+        result = ListFolderRows(OutputFile, format, *m_folders);
+    else if (format != Listing::Format::Text)
+        result = ListFileRows(OutputFile, format, *m_folders, *m_files);
+    else if (ui.Option1->isChecked())
         result = ListFileNames(OutputFile, *m_folders, *m_files);
     else if (ui.Option2->isChecked())
         result = ListFilePaths(OutputFile, *m_folders, *m_files);
@@ -431,6 +437,10 @@ void Form1::makeTreeListing()
         };
         hooks.counted = [this](qint64 count) { showCount(count, false); };
         TreeWalk walk(*m_folders, *m_files, m_listing, hooks);
+        const Listing::Format format = Listing::formatFor(OutputFile);
+        std::optional<RowWriter> rows;
+        if (format != Listing::Format::Text)
+            walk.setRows(&rows.emplace(m_listing, format));
         if (ui.Option1->isChecked())
             walk.ListTreeNames(start, QString());
         else
@@ -515,13 +525,14 @@ void Form1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// The end of a run: the footer goes to the last file chosen, and the program ends.
+// The end of a run: the footer goes to the last file chosen (rows take none), and the
+// program ends.
 void Form1::Form1_Unload()
 {
     m_closing = true;
     m_listing.close(); // a walk interrupted at one of its yields still holds it
     ListingFile footer;
-    if (footer.open(OutputFile)) {
+    if (Listing::formatFor(OutputFile) == Listing::Format::Text && footer.open(OutputFile)) {
         Listing::writeFooter(footer);
         footer.close();
     }

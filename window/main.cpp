@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts Varmeno: one window, and the program ends when it closes.
+// Starts Varmeno: one window, and the program ends when it closes; or, asked for a listing on
+// the command line, that listing with no window.
+#include "CommandLine.h"
 #include "Form1.h"
 #include "Version.h"
 
@@ -15,27 +17,55 @@
 namespace {
 
 constexpr char Usage[] =
-    "Usage: varmeno [--help | --version | FOLDER]\n"
+    "Usage: varmeno [FOLDER]\n"
+    "       varmeno --list names|paths|folders [--tree] [--pattern P] [--format F]\n"
+    "               [--output FILE] FOLDER\n"
     "\n"
     "Varmeno writes a numbered, plain-text listing of what a folder holds into a text file.\n"
     "It opens its window on FOLDER (a file: on its folder), or on the current folder: choose\n"
     "what to list and press Make List; the listing is appended to the text file you name.\n"
     "\n"
+    "With --list it writes the listing with no window, as Make List and then Exit would:\n"
+    "  --list names    file names (Filename Only)\n"
+    "  --list paths    file names with their full path\n"
+    "  --list folders  the names of FOLDER's subfolders\n"
+    "  --tree          FOLDER and every folder below it (names and paths)\n"
+    "  --pattern P     the file type, as in the window: *.mp3;*.wav (default *.*)\n"
+    "  --format F      text (the listing and its footer), csv or jsonl (rows with size and\n"
+    "                  time); by default csv or jsonl when FILE is named so, else text\n"
+    "  --output FILE   append to FILE (nothing in it is changed) instead of standard output\n"
+    "Exit status: 0 written; 1 the folder could not be read or the file not written;\n"
+    "2 wrong arguments; 130 ended by Ctrl+C (what was listed so far is kept, then the footer).\n"
+    "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
+
+// A windowed program has no console of its own: on Windows, write to the one it was started
+// from, unless its output goes to a file or a pipe already.
+void reachConsole()
+{
+#if defined(Q_OS_WIN)
+    const auto missing = [](DWORD which) {
+        const HANDLE handle = GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+    };
+    const bool noOutput = missing(STD_OUTPUT_HANDLE);
+    const bool noErrors = missing(STD_ERROR_HANDLE);
+    if ((noOutput || noErrors) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (noOutput && !std::freopen("CONOUT$", "w", stdout))
+            return;
+        if (noErrors && !std::freopen("CONOUT$", "w", stderr))
+            return;
+    }
+#endif
+}
 
 // Answered before any window exists, so that they work without a display.
 bool answeredWithoutWindow(int argc, char **argv)
 {
     if (argc != 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "--version") != 0))
         return false;
-#if defined(Q_OS_WIN)
-    // A windowed program has no console of its own: write to the one it was started from.
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        FILE *console = std::freopen("CONOUT$", "w", stdout);
-        Q_UNUSED(console);
-    }
-#endif
+    reachConsole();
     if (std::strcmp(argv[1], "--help") == 0)
         std::fputs(Usage, stdout);
     else
@@ -49,6 +79,16 @@ int main(int argc, char **argv)
 {
     if (answeredWithoutWindow(argc, argv))
         return 0;
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i])); // enough to find the options
+    if (CommandLine::asksForListing(given)) {
+        // No display: a QCoreApplication connects to none. Its arguments are the system's
+        // own (wide ones on Windows).
+        QCoreApplication core(argc, argv);
+        reachConsole();
+        return CommandLine::main(QCoreApplication::arguments().mid(1));
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varmeno"));
     QApplication::setApplicationVersion(QStringLiteral(VARMENO_VERSION));

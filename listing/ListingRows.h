@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Rows instead of the text listing, for spreadsheets (CSV) and programs (JSON Lines): the same
+// entries in the same order, each with its folder, its name as on disk, its size and its time.
+#pragma once
+
+#include "Lists.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ListingFile;
+
+namespace Listing {
+
+enum class Format { Text, Csv, Jsonl };
+
+// The format a listing file's name asks for: *.csv and *.jsonl (any case) take rows.
+Format formatFor(const QString &fileName);
+// "text", "csv" or "jsonl"; false for anything else.
+bool formatNamed(QStringView name, Format *format);
+
+} // namespace Listing
+
+class RowWriter
+{
+public:
+    // `out` must be open: a CSV file that is new starts with a byte-order mark, and one that
+    // is new or empty with the header row.
+    RowWriter(ListingFile &out, Listing::Format format);
+
+    // The files the file list shows, numbered from 1; returns how many.
+    qsizetype writeFiles(const QString &folder, const FileList &files, QChar separator);
+    // The subfolders the folder list shows, numbered from 1; returns how many.
+    qsizetype writeFolders(const FolderList &dir);
+
+    // One row's fields, as the tests and the format's own rules see them.
+    struct Entry
+    {
+        QString folder;
+        qint64 number = 0;
+        QByteArray rawName;
+        QString name;
+        QChar separator = u'/';
+        bool isFolder = false;
+        EntryFacts facts;
+    };
+    static QByteArray csvRow(const Entry &entry);
+    static QByteArray jsonRow(const Entry &entry);
+    static QByteArray csvHeader();
+    // Seconds since the epoch as local time with its offset: 2026-12-22T18:14:14+01:00.
+    static QByteArray localTime(qint64 secondsSinceEpoch);
+
+private:
+    void write(const Entry &entry);
+
+    ListingFile &m_out;
+    Listing::Format m_format;
+};
