@@ -134,9 +134,9 @@ void appendJsonString(QByteArray &row, QByteArrayView text)
     row.append('"');
 }
 
-// Local offset from UTC at a moment, in seconds. Offsets change only at quarter hours (every
-// zone's offset is a whole number of them), so one asked for a quarter hour serves all of it.
-long utcOffsetAt(qint64 t)
+// Local offset from UTC at a moment, in seconds. Every zone's offset is a whole number of
+// quarter hours, so its changes fall on quarter hours: one asked for serves the whole quarter.
+long utcOffsetAt(qint64 t, RowWriter::Offsets &offsets)
 {
     const auto offsetOf = [](qint64 at) -> long {
         const std::time_t when = std::time_t(at);
@@ -151,19 +151,14 @@ long utcOffsetAt(qint64 t)
         return local.tm_gmtoff;
 #endif
     };
-    static thread_local qint64 cachedQuarter = -1;
-    static thread_local long cachedOffset = 0;
-    static thread_local bool cacheValid = false;
     const qint64 quarter = t >= 0 ? t / 900 : (t - 899) / 900;
-    if (cacheValid && quarter == cachedQuarter)
-        return cachedOffset;
+    if (offsets.known && quarter == offsets.quarter)
+        return offsets.offset;
     const long first = offsetOf(quarter * 900);
     const long last = offsetOf(quarter * 900 + 899);
     if (first != last)
-        return offsetOf(t); // an older zone's change at an odd second: ask for each moment
-    cachedQuarter = quarter;
-    cachedOffset = first;
-    cacheValid = true;
+        return offsetOf(t); // an old zone's change at an odd second: ask for each moment
+    offsets = {quarter, first, true};
     return first;
 }
 
@@ -183,9 +178,10 @@ void appendDigits(QByteArray &out, qint64 value, int width)
 
 } // namespace
 
-QByteArray RowWriter::localTime(qint64 t)
+QByteArray RowWriter::localTime(qint64 t, Offsets *offsets)
 {
-    const long offset = utcOffsetAt(t);
+    Offsets own;
+    const long offset = utcOffsetAt(t, offsets ? *offsets : own);
     const qint64 local = t + offset;
     const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const qint64 secondOfDay = local - days * 86400;
@@ -228,7 +224,7 @@ QByteArray RowWriter::csvHeader()
     return QByteArrayLiteral("folder,number,name,full path,kind,size,last modified,name bytes\r\n");
 }
 
-QByteArray RowWriter::csvRow(const Entry &entry)
+QByteArray RowWriter::csvRow(const Entry &entry, Offsets *offsets)
 {
     QByteArray row;
     row.reserve(2 * entry.folder.size() + 2 * entry.rawName.size() + 64);
@@ -244,14 +240,14 @@ QByteArray RowWriter::csvRow(const Entry &entry)
         appendDigits(row, entry.facts.size, 1);
     row.append(',');
     if (entry.facts.known)
-        row.append(localTime(entry.facts.modified));
+        row.append(localTime(entry.facts.modified, offsets));
     row.append(',');
     row.append(nameBytes(entry));
     row.append("\r\n");
     return row;
 }
 
-QByteArray RowWriter::jsonRow(const Entry &entry)
+QByteArray RowWriter::jsonRow(const Entry &entry, Offsets *offsets)
 {
     QByteArray row;
     row.reserve(2 * entry.folder.size() + 2 * entry.rawName.size() + 128);
@@ -269,7 +265,7 @@ QByteArray RowWriter::jsonRow(const Entry &entry)
     else
         row.append("null");
     row.append(",\"last_modified\":");
-    const QByteArray modified = entry.facts.known ? localTime(entry.facts.modified) : QByteArray();
+    const QByteArray modified = entry.facts.known ? localTime(entry.facts.modified, offsets) : QByteArray();
     if (modified.isEmpty())
         row.append("null");
     else
@@ -295,7 +291,7 @@ RowWriter::RowWriter(ListingFile &out, Listing::Format format) : m_out(out), m_f
 
 void RowWriter::write(const Entry &entry)
 {
-    m_out.writeBytes(m_format == Listing::Format::Csv ? csvRow(entry) : jsonRow(entry));
+    m_out.writeBytes(m_format == Listing::Format::Csv ? csvRow(entry, &m_offsets) : jsonRow(entry, &m_offsets));
 }
 
 qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QChar separator)

@@ -44,15 +44,24 @@ public:
         bool isFolder = false;
         EntryFacts facts;
     };
-    static QByteArray csvRow(const Entry &entry);
-    static QByteArray jsonRow(const Entry &entry);
+    // The local offset of the quarter hour asked for last: offsets change only at quarter
+    // hours. One for each listing, so that a change of the system's zone counts from the next.
+    struct Offsets
+    {
+        qint64 quarter = 0;
+        long offset = 0;
+        bool known = false;
+    };
+    static QByteArray csvRow(const Entry &entry, Offsets *offsets = nullptr);
+    static QByteArray jsonRow(const Entry &entry, Offsets *offsets = nullptr);
     static QByteArray csvHeader();
     // Seconds since the epoch as local time with its offset: 2026-12-22T18:14:14+01:00.
-    static QByteArray localTime(qint64 secondsSinceEpoch);
+    static QByteArray localTime(qint64 secondsSinceEpoch, Offsets *offsets = nullptr);
 
 private:
     void write(const Entry &entry);
 
     ListingFile &m_out;
     Listing::Format m_format;
+    Offsets m_offsets;
 };
