@@ -5,6 +5,8 @@
 #include "ListingFile.h"
 #include "Paths.h"
 
+#include <QStringDecoder>
+
 #include <ctime>
 
 namespace Listing {
@@ -78,9 +80,15 @@ QByteArray nameBytes(const RowWriter::Entry &entry)
     return isValidUtf8(entry.rawName) ? QByteArray() : entry.rawName.toHex();
 }
 
-QString fullPath(const RowWriter::Entry &entry)
+QByteArray fullPath(const RowWriter::Entry &entry)
 {
-    return Paths::withSeparator(entry.folder, entry.separator) + entry.name;
+    QByteArray path;
+    path.reserve(entry.folder.size() + 1 + entry.name.size());
+    path.append(entry.folder);
+    if (!entry.folder.endsWith(entry.separator))
+        path.append(entry.separator);
+    path.append(entry.name);
+    return path;
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled; other
@@ -228,13 +236,13 @@ QByteArray RowWriter::csvRow(const Entry &entry, Offsets *offsets)
 {
     QByteArray row;
     row.reserve(2 * entry.folder.size() + 2 * entry.rawName.size() + 64);
-    appendCsvField(row, entry.folder.toUtf8());
+    appendCsvField(row, entry.folder);
     row.append(',');
     appendDigits(row, entry.number, 1);
     row.append(',');
-    appendCsvField(row, entry.name.toUtf8());
+    appendCsvField(row, entry.name);
     row.append(',');
-    appendCsvField(row, fullPath(entry).toUtf8());
+    appendCsvField(row, fullPath(entry));
     row.append(entry.isFolder ? ",folder," : ",file,");
     if (entry.facts.known && entry.facts.size >= 0)
         appendDigits(row, entry.facts.size, 1);
@@ -252,13 +260,13 @@ QByteArray RowWriter::jsonRow(const Entry &entry, Offsets *offsets)
     QByteArray row;
     row.reserve(2 * entry.folder.size() + 2 * entry.rawName.size() + 128);
     row.append("{\"folder\":");
-    appendJsonString(row, entry.folder.toUtf8());
+    appendJsonString(row, entry.folder);
     row.append(",\"number\":");
     appendDigits(row, entry.number, 1);
     row.append(",\"name\":");
-    appendJsonString(row, entry.name.toUtf8());
+    appendJsonString(row, entry.name);
     row.append(",\"full_path\":");
-    appendJsonString(row, fullPath(entry).toUtf8());
+    appendJsonString(row, fullPath(entry));
     row.append(entry.isFolder ? ",\"kind\":\"folder\",\"size\":" : ",\"kind\":\"file\",\"size\":");
     if (entry.facts.known && entry.facts.size >= 0)
         appendDigits(row, entry.facts.size, 1);
@@ -279,7 +287,13 @@ QByteArray RowWriter::jsonRow(const Entry &entry, Offsets *offsets)
     return row;
 }
 
-RowWriter::RowWriter(ListingFile &out, Listing::Format format) : m_out(out), m_format(format)
+RowWriter::RowWriter(ListingFile &out, Listing::Format format)
+    : m_out(out), m_format(format),
+#if defined(Q_OS_WIN)
+      m_namesAreUtf8(true) // the lists keep Windows' names in UTF-8
+#else
+      m_namesAreUtf8(QStringDecoder(QStringConverter::System).decode(QByteArrayView("\xC3\xA4")) == QString(QChar(0xE4)))
+#endif
 {
     if (m_format != Listing::Format::Csv)
         return;
@@ -294,16 +308,22 @@ void RowWriter::write(const Entry &entry)
     m_out.writeBytes(m_format == Listing::Format::Csv ? csvRow(entry, &m_offsets) : jsonRow(entry, &m_offsets));
 }
 
+// Where the system's names are UTF-8, a valid name is its own text: no decoding and encoding.
+bool RowWriter::isOwnText(const QByteArray &raw) const
+{
+    return m_namesAreUtf8 && isValidUtf8(raw);
+}
+
 qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QChar separator)
 {
     Entry entry;
-    entry.folder = folder;
-    entry.separator = separator;
+    entry.folder = folder.toUtf8();
+    entry.separator = char(separator.unicode());
     const qsizetype count = files.ListCount();
     for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
         entry.number = k + 1;
-        entry.name = files.List(k);
         entry.rawName = files.RawName(k);
+        entry.name = isOwnText(entry.rawName) ? entry.rawName : files.List(k).toUtf8();
         entry.facts = files.Facts(k);
         write(entry);
     }
@@ -313,14 +333,14 @@ qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QC
 qsizetype RowWriter::writeFolders(const FolderList &dir)
 {
     Entry entry;
-    entry.folder = dir.Path();
-    entry.separator = dir.Separator();
+    entry.folder = dir.Path().toUtf8();
+    entry.separator = char(dir.Separator().unicode());
     entry.isFolder = true;
     const qsizetype count = dir.ListCount();
     for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
         entry.number = k + 1;
-        entry.name = Paths::leafName(dir.List(k), entry.separator);
         entry.rawName = dir.RawName(k);
+        entry.name = isOwnText(entry.rawName) ? entry.rawName : Paths::leafName(dir.List(k), dir.Separator()).toUtf8();
         entry.facts = dir.Facts(k);
         write(entry);
     }

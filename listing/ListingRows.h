@@ -33,14 +33,14 @@ public:
     // The subfolders the folder list shows, numbered from 1; returns how many.
     qsizetype writeFolders(const FolderList &dir);
 
-    // One row's fields, as the tests and the format's own rules see them.
+    // One row's fields, text in UTF-8.
     struct Entry
     {
-        QString folder;
+        QByteArray folder;
         qint64 number = 0;
-        QByteArray rawName;
-        QString name;
-        QChar separator = u'/';
+        QByteArray rawName; // as the system stores it
+        QByteArray name;    // as the lists show it
+        char separator = '/';
         bool isFolder = false;
         EntryFacts facts;
     };
@@ -60,8 +60,10 @@ public:
 
 private:
     void write(const Entry &entry);
+    bool isOwnText(const QByteArray &raw) const;
 
     ListingFile &m_out;
     Listing::Format m_format;
     Offsets m_offsets;
+    bool m_namesAreUtf8; // the system's names are UTF-8 text: those that are valid are shown as they are
 };

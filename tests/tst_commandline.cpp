@@ -32,12 +32,14 @@ struct Run
     QByteArray err;
 };
 
+// Beside the tests in the Windows build, in its own folder elsewhere.
 QString program()
 {
+    const QDir tests(QCoreApplication::applicationDirPath());
 #if defined(Q_OS_WIN)
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../window/varmeno.exe"));
+    return tests.filePath(QStringLiteral("varmeno.exe"));
 #else
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../window/varmeno"));
+    return tests.filePath(QStringLiteral("../window/varmeno"));
 #endif
 }
 

@@ -177,35 +177,35 @@ void TestRows::formatByName()
 
 void TestRows::rowBytes_data()
 {
-    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("rawName");
     QTest::addColumn<bool>("isFolder");
     QTest::addColumn<bool>("known");
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QByteArray>("json");
 
-    QTest::newRow("plain") << "/m" << QByteArray("a.mp3") << false << true
+    QTest::newRow("plain") << QByteArray("/m") << QByteArray("a.mp3") << false << true
                            << QByteArray("/m,3,a.mp3,/m/a.mp3,file,1234,1970-01-01T00:00:00+00:00,\r\n")
                            << QByteArray(R"({"folder":"/m","number":3,"name":"a.mp3","full_path":"/m/a.mp3",)"
                                          R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00"})"
                                          "\n");
     QTest::newRow("comma, quote, line break, control")
-        << "/a,b" << QByteArray("x \"y\"\r\n\t\x01z") << false << true
+        << QByteArray("/a,b") << QByteArray("x \"y\"\r\n\t\x01z") << false << true
         << QByteArray("\"/a,b\",3,\"x \"\"y\"\"\r\n\t\x01z\",\"/a,b/x \"\"y\"\"\r\n\t\x01z\",file,1234,"
                       "1970-01-01T00:00:00+00:00,\r\n")
         << QByteArray(R"({"folder":"/a,b","number":3,"name":"x \"y\"\r\n\t\u0001z","full_path":"/a,b/x \"y\"\r\n\t\u0001z",)"
                       R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00"})"
                       "\n");
-    QTest::newRow("folder, backslash, wide") << "/" << QByteArray("d\\\xC3\x84\xF0\x9F\x98\x80") << true << true
+    QTest::newRow("folder, backslash, wide") << QByteArray("/") << QByteArray("d\\\xC3\x84\xF0\x9F\x98\x80") << true << true
         << QByteArray("/,3,d\\\xC3\x84\xF0\x9F\x98\x80,/d\\\xC3\x84\xF0\x9F\x98\x80,folder,,1970-01-01T00:00:00+00:00,\r\n")
         << QByteArray("{\"folder\":\"/\",\"number\":3,\"name\":\"d\\\\\xC3\x84\xF0\x9F\x98\x80\",\"full_path\":\"/d\\\\"
                       "\xC3\x84\xF0\x9F\x98\x80\",\"kind\":\"folder\",\"size\":null,"
                       "\"last_modified\":\"1970-01-01T00:00:00+00:00\"}\n");
-    QTest::newRow("gone before it was asked about") << "/m" << QByteArray("gone") << false << false
+    QTest::newRow("gone before it was asked about") << QByteArray("/m") << QByteArray("gone") << false << false
         << QByteArray("/m,3,gone,/m/gone,file,,,\r\n")
         << QByteArray(R"({"folder":"/m","number":3,"name":"gone","full_path":"/m/gone","kind":"file","size":null,"last_modified":null})"
                       "\n");
-    QTest::newRow("not UTF-8") << "/m" << QByteArray("bad\xFF") << false << true
+    QTest::newRow("not UTF-8") << QByteArray("/m") << QByteArray("bad\xFF") << false << true
         << QByteArray("/m,3,bad\xEF\xBF\xBD,/m/bad\xEF\xBF\xBD,file,1234,1970-01-01T00:00:00+00:00,626164ff\r\n")
         << QByteArray("{\"folder\":\"/m\",\"number\":3,\"name\":\"bad\xEF\xBF\xBD\",\"full_path\":\"/m/bad\xEF\xBF\xBD\","
                       "\"kind\":\"file\",\"size\":1234,\"last_modified\":\"1970-01-01T00:00:00+00:00\","
@@ -214,7 +214,7 @@ void TestRows::rowBytes_data()
 
 void TestRows::rowBytes()
 {
-    QFETCH(QString, folder);
+    QFETCH(QByteArray, folder);
     QFETCH(QByteArray, rawName);
     QFETCH(bool, isFolder);
     QFETCH(bool, known);
@@ -233,7 +233,7 @@ void TestRows::rowBytes()
     entry.folder = folder;
     entry.number = 3;
     entry.rawName = rawName;
-    entry.name = QString::fromUtf8(rawName);
+    entry.name = QString::fromUtf8(rawName).toUtf8();
     entry.isFolder = isFolder;
     entry.facts = {known, isFolder ? -1 : 1234, 0};
     QCOMPARE(RowWriter::csvRow(entry), csv);

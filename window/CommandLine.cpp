@@ -312,7 +312,7 @@ int run(const Options &options)
     return interruptedBy != 0 ? 128 + int(interruptedBy) : Written;
 }
 
-int main(const QStringList &arguments)
+int execute(const QStringList &arguments)
 {
     Options options;
     QString reason;

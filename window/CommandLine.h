@@ -36,6 +36,6 @@ bool parse(const QStringList &arguments, Options *options, QString *reason);
 // close. Messages go to standard error; a progress line too, when it is a terminal.
 int run(const Options &options);
 // parse, then run; a usage error is told with a pointer to --help.
-int main(const QStringList &arguments);
+int execute(const QStringList &arguments);
 
 } // namespace CommandLine

@@ -17,7 +17,8 @@ public:
     virtual QString FileName() const = 0;
 };
 
-// The real one: Qt's file dialog for a new or existing .txt file, which is appended to.
+// The real one: Qt's file dialog for a new or existing .txt file (or .csv, .jsonl), which is
+// appended to.
 class FileSaveDialog : public SaveDialog
 {
 public:

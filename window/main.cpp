@@ -87,7 +87,7 @@ int main(int argc, char **argv)
         // own (wide ones on Windows).
         QCoreApplication core(argc, argv);
         reachConsole();
-        return CommandLine::main(QCoreApplication::arguments().mid(1));
+        return CommandLine::execute(QCoreApplication::arguments().mid(1));
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varmeno"));
