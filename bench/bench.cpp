@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one listing over a real folder, as the program would, and reports its peak memory.
 //   varmeno_bench folder DIR OUT   full-path listing of one folder
-//   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists
+//   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists (as
+//                                  varmeno --list paths --tree walks, without its start-up)
 //   varmeno_bench window DIR OUT   the whole command through an offscreen window
 #include "DiskFileList.h"
 #include "FolderCache.h"
@@ -57,8 +58,9 @@ int engine(const QString &mode, const QString &folder, const QString &output)
     ListingFile out;
     if (!out.open(output))
         return 1;
-    FolderCache::Hold hold(cache); // as the window does: after the listing file is open
-    TreeWalk walk(dir, files, out, {[] { QCoreApplication::processEvents(); return true; }, {}});
+    FolderCache::Hold hold(cache); // after the listing file is open, as the window does
+    // As the command line walks: no event loop to serve between folders.
+    TreeWalk walk(dir, files, out, {[] { return true; }, {}});
     walk.ListTreePaths(dir.Path(), QString());
     QTextStream(stderr) << "disk reads: " << cache.diskReads() << '\n';
     return out.close() ? 0 : 1;

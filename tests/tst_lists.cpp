@@ -95,25 +95,28 @@ void TestLists::orderIsTotal()
 
 void TestLists::sortAgreesWithThePairwiseRule_data()
 {
-    QTest::addColumn<bool>("wide");
-    QTest::newRow("Latin-1 names: one-byte keys") << false;
-    QTest::newRow("any names: wide keys") << true;
+    QTest::addColumn<int>("range"); // 0 ASCII, 1 Latin-1, 2 any
+    QTest::newRow("ASCII names: keys from their bytes") << 0;
+    QTest::newRow("Latin-1 names: one-byte keys") << 1;
+    QTest::newRow("any names: wide keys") << 2;
 }
 
 // Sorts random names that share long heads, mix cases, digit runs and planes through the
 // lists' own sort, and checks the result against the rule applied pair by pair.
 void TestLists::sortAgreesWithThePairwiseRule()
 {
-    QFETCH(bool, wide);
+    QFETCH(int, range);
+    const bool wide = range == 2;
     QStringList pieces{"a", "A", "b", "B", "z", " ", ".", "-", "_", "0", "00", "1", "7", "07", "9", "10",
-                       "123456789012345678901234567890", QStringLiteral("ä"), QStringLiteral("Ä"),
-                       QStringLiteral("é"), QStringLiteral("ÿ"), QStringLiteral("ß")};
+                       "123456789012345678901234567890"};
+    if (range > 0)
+        pieces += {QStringLiteral("ä"), QStringLiteral("Ä"), QStringLiteral("é"), QStringLiteral("ÿ"), QStringLiteral("ß")};
     if (wide)
         pieces += {QStringLiteral("İ"), QStringLiteral("i"), QStringLiteral("Ÿ"), QStringLiteral("𐐀"),
                    QStringLiteral("𐐨"), QStringLiteral("😀"), QStringLiteral("ａ"), QStringLiteral("Ａ"),
                    QStringLiteral("Ω"), QStringLiteral("ω"), QStringLiteral("\uFFFD"), QStringLiteral("\uFEFF")};
     const QString head = QStringLiteral("a head longer than sixteen bytes ");
-    QRandomGenerator random(wide ? 2 : 1);
+    QRandomGenerator random(quint32(range + 1));
     for (int round = 0; round < 200; ++round) {
         QStringList names;
         NameList list;

@@ -5,6 +5,8 @@
 #include "NaturalOrder.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QStringDecoder>
 
 namespace {
@@ -21,7 +23,12 @@ void NameList::append(QByteArrayView name)
 
 QList<qsizetype> NameList::sort()
 {
-    const QList<qsizetype> order = NaturalOrder::order(size(), [this](qsizetype i) { return at(i); });
+    // Most folders' names are plain ASCII: their keys come from the bytes, with no decoding.
+    bool ascii = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    for (qsizetype i = 0; i < size() && ascii; ++i)
+        ascii = raw(i).size() <= 0xFF;
+    const QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
+                                         : NaturalOrder::order(size(), [this](qsizetype i) { return at(i); });
     NameList sorted;
     sorted.m_bytes.reserve(m_bytes.size());
     sorted.m_ends.reserve(m_ends.size());

@@ -92,6 +92,29 @@ void appendSortKey(Bytes &bytes, QStringView name, bool narrow = false)
     }
 }
 
+// The same key for a name all in ASCII, from its bytes.
+void appendAsciiSortKey(std::vector<char> &bytes, QByteArrayView name)
+{
+    for (qsizetype i = 0; i < name.size();) {
+        const char c = name[i];
+        if (!isDigit(char32_t(c))) {
+            bytes.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < name.size() && name[i] == '0')
+            ++i;
+        const qsizetype significant = i;
+        while (i < name.size() && isDigit(char32_t(name[i])))
+            ++i;
+        bytes.push_back('0');
+        bytes.push_back(char(i - significant));
+        bytes.insert(bytes.end(), name.data() + significant, name.data() + i);
+        bytes.push_back(char(i - start));
+    }
+}
+
 // Plain code-point order: UTF-16 units above the surrogates move below them.
 int compareCodePoints(QStringView a, QStringView b)
 {
@@ -126,7 +149,12 @@ QList<qsizetype> order(const QStringList &names)
     return order(names.size(), [&names](qsizetype i) { return names[i]; });
 }
 
-QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt)
+namespace {
+
+// Sorts the names by their keys: `appendKey(bytes, i)` appends name i's key, `tie(i, j)` orders
+// two names whose keys are equal.
+template<typename AppendKey, typename Tie>
+QList<qsizetype> orderByKeys(qsizetype count, AppendKey appendKey, Tie tie)
 {
     // All keys in one buffer, their first 16 bytes also held inline: most comparisons of a
     // large folder end there, without an allocation per name or a call to memcmp.
@@ -140,12 +168,9 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
     std::vector<char> bytes;
     std::vector<Keyed> keyed;
     keyed.reserve(count);
-    bool narrow = true;
-    for (qsizetype i = 0; i < count && narrow; ++i)
-        narrow = fitsNarrowKeys(nameAt(i));
     for (qsizetype i = 0; i < count; ++i) {
         const std::size_t offset = bytes.size();
-        appendSortKey(bytes, nameAt(i), narrow);
+        appendKey(bytes, i);
         keyed.push_back({{0, 0}, quint32(offset), quint32(bytes.size() - offset), quint32(i)});
     }
     const char *base = bytes.data();
@@ -169,13 +194,33 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
         }
         if (x.size != y.size)
             return x.size < y.size;
-        return compareCodePoints(nameAt(x.index), nameAt(y.index)) < 0;
+        return tie(x.index, y.index);
     });
     QList<qsizetype> positions;
     positions.reserve(count);
     for (const Keyed &k : keyed)
         positions.append(k.index);
     return positions;
+}
+
+} // namespace
+
+QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt)
+{
+    bool narrow = true;
+    for (qsizetype i = 0; i < count && narrow; ++i)
+        narrow = fitsNarrowKeys(nameAt(i));
+    return orderByKeys(
+        count, [&](std::vector<char> &bytes, qsizetype i) { appendSortKey(bytes, nameAt(i), narrow); },
+        [&](qsizetype x, qsizetype y) { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
+}
+
+QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
+{
+    // One byte a unit, as a narrow key: a name of ASCII is at most 255 characters long here.
+    return orderByKeys(
+        count, [&](std::vector<char> &bytes, qsizetype i) { appendAsciiSortKey(bytes, nameAt(i)); },
+        [&](qsizetype x, qsizetype y) { return nameAt(x).compare(nameAt(y)) < 0; });
 }
 
 void sort(QStringList &names)
