@@ -11,11 +11,11 @@ using namespace Listing;
 namespace {
 
 template<typename EntryAt>
-void writeSection(ListingFile &out, const QString &title, qsizetype count, EntryAt entryAt)
+void writeSection(ListingFile &out, const QString &title, qsizetype count, EntryAt entryAt, QStringView prefix = {})
 {
     writeSectionHead(out, title);
     for (qsizetype k = 0; k < count && !out.hasFailed(); ++k)
-        writeItem(out, FolderIndent, k + 1, entryAt(k));
+        writeItem(out, FolderIndent, k + 1, prefix, entryAt(k));
     writeSectionTail(out);
 }
 
@@ -38,6 +38,15 @@ QString trimmed(QString text)
     return kept.size() == text.size() ? text : kept.toString();
 }
 
+// Without its trailing spaces: after a path, those are all that trimming the whole takes.
+QString trimmedEnd(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    return end == text.size() ? text : text.first(end);
+}
+
 } // namespace
 
 void ListFileNames(ListingFile &out, const FolderList &dir, const FileList &files)
@@ -49,9 +58,10 @@ void ListFileNames(ListingFile &out, const FolderList &dir, const FileList &file
 void ListFilePaths(ListingFile &out, const FolderList &dir, const FileList &files)
 {
     const QString folder = dir.Path();
-    const QString prefix = PathPrefix(folder, dir.Separator());
-    writeSection(out, folder, files.ListCount(),
-                 [&](qsizetype k) { return ProperCase(trimmed(prefix + files.List(k))); });
+    // The path ends in its separator, so it is capitalised once for the whole section.
+    const QString prefix = ProperCase(PathPrefix(folder, dir.Separator()));
+    writeSection(
+        out, folder, files.ListCount(), [&](qsizetype k) { return ProperCase(trimmedEnd(files.List(k))); }, prefix);
 }
 
 void ListFolderNames(ListingFile &out, const FolderList &dir)

@@ -76,6 +76,11 @@ bool writeSectionHead(ListingFile &out, QStringView title)
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry)
 {
+    return writeItem(out, indent, number, {}, entry);
+}
+
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry)
+{
     char16_t digits[24];
     char16_t *end = digits + 24;
     char16_t *first = end;
@@ -83,7 +88,7 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
         *--first = char16_t(u'0' + number % 10);
         number /= 10;
     } while (number > 0);
-    return out.writeLine({indent, QStringView(first, end), u". ", entry});
+    return out.writeLine({indent, QStringView(first, end), u". ", prefix, entry});
 }
 
 bool writeSectionTail(ListingFile &out)

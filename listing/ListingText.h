@@ -19,6 +19,7 @@ QString programLine();
 QString creditLine();
 
 // Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
+// Text that ends in a separator is capitalised alike alone or with what follows it.
 QString ProperCase(QString text);
 inline QString ProperCase(QStringView text) { return ProperCase(text.toString()); }
 // The listing's own names for two path rules (titles, joined entries): see Paths.
@@ -29,6 +30,8 @@ QStringView TrimSpaces(QStringView text);
 
 bool writeSectionHead(ListingFile &out, QStringView title);
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry);
+// An entry in two parts, the folder's path (with its separator) and the name.
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);
 

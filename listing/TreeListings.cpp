@@ -139,10 +139,11 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
         return;
     }
     const QString title = mode == Mode::Names ? LeafName(folder, separator) : folder;
-    const QString prefix = mode == Mode::Paths ? PathPrefix(folder, separator) : QString();
+    // The path ends in its separator, so it is capitalised once for the whole section.
+    const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(folder, separator)) : QString();
     writeSectionHead(m_out, title);
     for (qsizetype k = 0; k < count; ++k) {
-        writeItem(m_out, TreeIndent, k + 1, ProperCase(prefix + m_files.List(k)));
+        writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
         ++m_entries;
         if (m_hooks.counted)
             m_hooks.counted(m_entries);
