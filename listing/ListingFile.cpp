@@ -135,41 +135,47 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts)
 {
     if (!m_file.isOpen())
         return false;
+    // Room for the whole line at once, given back once at its end.
+    qsizetype length = 0;
     for (QStringView part : parts)
-        append(part);
-    m_buffer.append("\r\n", 2);
+        length += part.size();
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + m_encoder.requiredSpace(length) + 2);
+    char *out = m_buffer.data() + start;
+    for (QStringView part : parts)
+        out = append(out, part);
+    *out++ = '\r';
+    *out++ = '\n';
+    m_buffer.resize(out - m_buffer.constData());
     ++m_bufferedLines;
     if (m_buffer.size() >= FlushThreshold)
         return flush();
     return !hasFailed();
 }
 
-void ListingFile::append(QStringView text)
+// ASCII is the same in every 8-bit encoding the system may use: copied byte for byte, and only
+// the other runs go to the encoder.
+char *ListingFile::append(char *out, QStringView text)
 {
-    // ASCII is the same in every 8-bit encoding the system may use: copy it byte for byte and
-    // hand only the other runs to the encoder.
-    const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + m_encoder.requiredSpace(text.size()));
-    char *out = m_buffer.data() + start;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            *out++ = isControl(c) ? '?' : char(c);
-            ++i;
+    const char16_t *c = text.utf16();
+    const char16_t *end = c + text.size();
+    while (c < end) {
+        if (*c < 0x80) {
+            *out++ = isControl(*c) ? '?' : char(*c);
+            ++c;
             continue;
         }
-        const qsizetype from = i;
-        while (i < text.size() && text[i].unicode() >= 0x80 && !isControl(text[i].unicode()))
-            ++i;
-        if (i == from) { // a C1 control
+        const char16_t *from = c;
+        while (c < end && *c >= 0x80 && !isControl(*c))
+            ++c;
+        if (c == from) { // a C1 control
             *out++ = '?';
-            ++i;
+            ++c;
             continue;
         }
-        out = m_encoder.appendToBuffer(out, text.sliced(from, i - from));
+        out = m_encoder.appendToBuffer(out, QStringView(from, c));
     }
-    m_buffer.resize(out - m_buffer.constData());
+    return out;
 }
 
 bool ListingFile::flush()

@@ -44,7 +44,7 @@ public:
 
 private:
     bool flush();
-    void append(QStringView text);
+    char *append(char *out, QStringView text);
     void fail(const QString &reason);
     void reset();
     bool adopt(int fd, bool own);

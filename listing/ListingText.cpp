@@ -12,7 +12,8 @@ namespace Listing {
 
 QString rule()
 {
-    return QString(RuleLength, u'-');
+    static const QString line(RuleLength, u'-');
+    return line;
 }
 
 QString programLine()
