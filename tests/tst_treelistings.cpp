@@ -10,6 +10,7 @@
 #include "TestUtil.h"
 #include "TreeListings.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,9 @@
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <sys/stat.h>
+#if defined(Q_OS_LINUX)
+#include <sys/mount.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -100,6 +104,8 @@ private slots:
     void readsStayLinear();
     void folderLinksAreWalkedOnce_data();
     void folderLinksAreWalkedOnce();
+    void bindMountsAreToldByIdentity_data();
+    void bindMountsAreToldByIdentity();
     void writeFailuresAreCounted();
 
 private:
@@ -468,6 +474,48 @@ void TestTreeListings::folderLinksAreWalkedOnce()
                    + sectionOf(below("b/up"), {"top.txt"}) + sectionOf(below("a"), {"a.txt"})
                    + sectionOf(start, {"s.txt"})));
     QCOMPARE(lists.dir.Path(), start);
+}
+
+void TestTreeListings::bindMountsAreToldByIdentity_data()
+{
+    folderLinksAreWalkedOnce_data();
+}
+
+// A folder mounted a second time inside the tree is found by its identity, not its path: the
+// start mounted below itself is not walked again; another folder mounted there is walked.
+void TestTreeListings::bindMountsAreToldByIdentity()
+{
+#if defined(Q_OS_LINUX)
+    QFETCH(bool, held);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromUtf8(name)); };
+    for (const char *name : {"start/s.txt", "start/a/b/f.txt", "other/x/in.txt"})
+        QVERIFY(TestUtil::writeFile(at(name)));
+    QVERIFY(QDir().mkpath(at("start/a/b/again")) && QDir().mkpath(at("start/a/other")));
+    const QList<std::pair<const char *, const char *>> mounts{{"start", "start/a/b/again"}, {"other", "start/a/other"}};
+    QStringList mounted;
+    const auto unmount = qScopeGuard([&] {
+        for (const QString &point : mounted)
+            ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+    });
+    for (const auto &[source, point] : mounts) {
+        if (::mount(QFile::encodeName(at(source)).constData(), QFile::encodeName(at(point)).constData(), nullptr, MS_BIND,
+                    nullptr) != 0)
+            QSKIP("bind mounts need the right to mount");
+        mounted.prepend(at(point));
+    }
+
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(at("start")));
+    std::optional<FolderCache::Hold> hold;
+    if (held)
+        hold.emplace(lists.cache);
+    QCOMPARE(walkReal(lists, false),
+             lines(section("x", {" 1. In.Txt"}) + section("b", {" 1. F.Txt"}) + section("start", {" 1. S.Txt"})));
+#else
+    QSKIP("bind mounts as Linux makes them");
+#endif
 }
 
 void TestTreeListings::writeFailuresAreCounted()

@@ -62,10 +62,16 @@ private:
     {
         QString path;
         int fd;
+        quint64 device;
+        bool inodesFromEntries; // its file system gives a folder's own inode with its entries
     };
-    int openFolder(const QString &path);
-    void keep(const QString &path, int fd);
+    // The folder's parent when the folder is opened relative to it, else null.
+    const Place *openFolder(const QString &path, int *fd);
+    void keep(Place place);
+    void loadMounts();
 
     bool m_keepPlaces = false;
     std::vector<Place> m_places; // each folder inside the one before it
+    // While places are kept: the mount points, sorted, and the file system type of each.
+    std::vector<std::pair<QString, QByteArray>> m_mounts;
 };

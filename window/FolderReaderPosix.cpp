@@ -6,6 +6,10 @@
 #include "Paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +34,7 @@ constexpr std::size_t DirentNameOffset = offsetof(linux_dirent64_head, d_type) +
 namespace {
 
 
-// Calls entry(name, type) for each entry of the open folder; false, with errno, on a failure.
+// Calls entry(name, type, inode) for each entry of the open folder; false, with errno, on a failure.
 // Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls.
 template<typename Entry>
 bool forEachEntry(int fd, Entry entry)
@@ -45,7 +49,7 @@ bool forEachEntry(int fd, Entry entry)
             return true;
         for (long at = 0; at < got;) {
             const auto *d = reinterpret_cast<const linux_dirent64_head *>(buffer + at);
-            entry(buffer + at + DirentNameOffset, d->d_type);
+            entry(buffer + at + DirentNameOffset, d->d_type, quint64(d->d_ino));
             at += d->d_reclen;
         }
     }
@@ -62,7 +66,7 @@ bool forEachEntry(int fd, Entry entry)
         const dirent *d = ::readdir(dir);
         if (!d)
             break;
-        entry(d->d_name, d->d_type);
+        entry(d->d_name, d->d_type, quint64(d->d_ino));
     }
     const int failure = errno;
     ::closedir(dir);
@@ -71,12 +75,9 @@ bool forEachEntry(int fd, Entry entry)
 #endif
 }
 
-QByteArray identityOf(int fd)
+QByteArray identityOf(quint64 device, quint64 inode)
 {
-    struct stat self {};
-    if (::fstat(fd, &self) != 0)
-        return {};
-    const quint64 id[2] = {quint64(self.st_dev), quint64(self.st_ino)};
+    const quint64 id[2] = {device, inode};
     return QByteArray(reinterpret_cast<const char *>(id), sizeof id);
 }
 
@@ -104,6 +105,36 @@ FolderEntry::Kind FolderEntry::classify(unsigned char type, const std::function<
 // Bounds the folders held open, far below the usual limit of open files.
 constexpr std::size_t MostPlaces = 64;
 
+namespace {
+
+// File systems whose "." entry carries the folder's own inode, as stat gives it; others (overlay,
+// btrfs with its subvolumes, network and FUSE file systems) are asked with fstat.
+bool givesOwnInode(QByteArrayView type)
+{
+    return type == "ext4" || type == "ext3" || type == "ext2" || type == "xfs" || type == "tmpfs";
+}
+
+// Mount points are written with octal escapes for space, tab, newline and backslash.
+QByteArray unescaped(QByteArrayView field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.sliced(i + 1, 3).toByteArray().toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+} // namespace
+
 FolderReader::~FolderReader()
 {
     keepPlaces(false);
@@ -117,31 +148,60 @@ QByteArray FolderReader::identity(const QString &, const FolderContents &content
 void FolderReader::keepPlaces(bool keep)
 {
     m_keepPlaces = keep;
-    if (!keep) {
+    if (keep) {
+        loadMounts();
+    } else {
         for (const Place &place : m_places)
             ::close(place.fd);
         m_places.clear();
+        m_mounts.clear();
     }
 }
 
+// Where the system says (Linux): every mount point, with its file system's type.
+void FolderReader::loadMounts()
+{
+    m_mounts.clear();
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        // id parent major:minor root MOUNT-POINT options... - TYPE source options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
+            continue;
+        m_mounts.emplace_back(NameList::decode(unescaped(fields[4])), fields[dash + 1]);
+    }
+    std::sort(m_mounts.begin(), m_mounts.end());
+}
+
 // Relative to the parent when the parent is held open; otherwise by the whole path.
-int FolderReader::openFolder(const QString &path)
+const FolderReader::Place *FolderReader::openFolder(const QString &path, int *fd)
 {
     const QStringView parent = Paths::parentOf(path);
     while (!m_places.empty() && !Paths::isInside(path, m_places.back().path)) {
         ::close(m_places.back().fd);
         m_places.pop_back();
     }
-    if (m_places.empty() || parent.size() != m_places.back().path.size())
-        return ::open(NameList::encode(path).constData(), FolderFlags);
-    const QString leaf = path.sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1));
-    return ::openat(m_places.back().fd, NameList::encode(leaf).constData(), FolderFlags);
+    if (m_places.empty() || parent.size() != m_places.back().path.size()) {
+        *fd = ::open(NameList::encode(path).constData(), FolderFlags);
+        return nullptr;
+    }
+    const QByteArray leaf = NameList::encode(path.sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)));
+    // A link leads anywhere: only a plain subfolder counts as inside its parent.
+    *fd = ::openat(m_places.back().fd, leaf.constData(), FolderFlags | O_NOFOLLOW);
+    if (*fd >= 0)
+        return &m_places.back();
+    if (errno == ELOOP || errno == ENOTDIR)
+        *fd = ::openat(m_places.back().fd, leaf.constData(), FolderFlags);
+    return nullptr;
 }
 
-void FolderReader::keep(const QString &path, int fd)
+void FolderReader::keep(Place place)
 {
     if (!m_keepPlaces) {
-        ::close(fd);
+        ::close(place.fd);
         return;
     }
     if (m_places.size() == MostPlaces) {
@@ -150,23 +210,61 @@ void FolderReader::keep(const QString &path, int fd)
         ::close(middle->fd);
         m_places.erase(middle);
     }
-    m_places.push_back({path, fd});
+    m_places.push_back(std::move(place));
 }
 
 bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
 {
     out = {};
-    const int fd = openFolder(path);
+    int fd = -1;
+    const Place *parent = openFolder(path, &fd);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    out.identity = identityOf(fd);
+    // Inside its parent's file system the folder's identity is the parent's device and the
+    // inode of its own "." entry: no stat for each folder of a walk. A mount point, a folder
+    // reached by a link or by a path the mount table does not name, and file systems that
+    // do not give their own inode with "." are asked with fstat.
+    Place place{path, fd, 0, false};
+    const auto mount = std::lower_bound(m_mounts.begin(), m_mounts.end(), path,
+                                        [](const auto &entry, const QString &p) { return entry.first < p; });
+    const bool mountPoint = mount != m_mounts.end() && mount->first == path;
+    if (parent && parent->inodesFromEntries && !mountPoint) {
+        place.device = parent->device;
+        place.inodesFromEntries = true;
+    } else {
+        struct stat self {};
+        if (::fstat(fd, &self) == 0) {
+            place.device = quint64(self.st_dev);
+            out.identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
+        }
+        // Trusted only where the path is the folder's real one, so the mount table speaks of
+        // it: a mount point, or the walk's first folder if no link is on its path. A folder
+        // opened by its path again further down (its parent let go) is not checked again.
+        const bool first = !parent && m_places.empty();
+        if (m_keepPlaces && !m_mounts.empty() && (mountPoint || first)) {
+            QByteArray type;
+            if (mountPoint) {
+                type = mount->second;
+            } else {
+                for (const auto &[point, pointType] : m_mounts) {
+                    if (Paths::isSameOrInside(path, point))
+                        type = pointType; // sorted: the innermost comes last
+                }
+            }
+            const bool real = !first || QFileInfo(path).canonicalFilePath() == path;
+            place.inodesFromEntries = givesOwnInode(type) && real;
+        }
+    }
 
-    const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type) {
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+    const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type, quint64 inode) {
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
+            if (name[1] == 0 && place.inodesFromEntries && out.identity.isEmpty())
+                out.identity = identityOf(place.device, inode);
             return;
+        }
         // AT_NO_AUTOMOUNT: listing a folder never mounts what an automount point stands for.
         const auto modeOf = [&](bool follow) -> std::optional<mode_t> {
             struct stat st {};
@@ -182,7 +280,12 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
         }
     });
     const int failure = errno;
-    keep(path, fd);
+    if (out.identity.isEmpty()) { // no "." seen: ask
+        struct stat self {};
+        if (::fstat(fd, &self) == 0)
+            out.identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
+    }
+    keep(std::move(place));
     if (!complete) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(failure));
