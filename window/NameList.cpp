@@ -23,6 +23,10 @@ void NameList::append(QByteArrayView name)
 
 QList<qsizetype> NameList::sort()
 {
+    // Read a name at a time, the buffers grew by doubling: give back what they hold spare
+    // before the sort and the sorted copy add theirs.
+    m_bytes.squeeze();
+    m_ends.squeeze();
     // Most folders' names are plain ASCII: their keys come from the bytes, with no decoding.
     bool ascii = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     for (qsizetype i = 0; i < size() && ascii; ++i)

@@ -217,10 +217,55 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
 
 QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
 {
-    // One byte a unit, as a narrow key: a name of ASCII is at most 255 characters long here.
-    return orderByKeys(
-        count, [&](std::vector<char> &bytes, qsizetype i) { appendAsciiSortKey(bytes, nameAt(i)); },
-        [&](qsizetype x, qsizetype y) { return nameAt(x).compare(nameAt(y)) < 0; });
+    // A large folder of plain names costs little more than its names: each holds only the first
+    // 16 bytes of its key; the rare comparisons those do not settle make both keys again.
+    struct Keyed
+    {
+        quint32 head[4];
+        quint32 index;
+    };
+    std::vector<char> key;
+    std::vector<char> other;
+    key.reserve(1024);
+    other.reserve(1024);
+    std::vector<Keyed> keyed;
+    keyed.resize(std::size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        key.clear();
+        appendAsciiSortKey(key, nameAt(i));
+        unsigned char head[16] = {};
+        std::memcpy(head, key.data(), std::min<std::size_t>(key.size(), 16));
+        Keyed &k = keyed[std::size_t(i)];
+        for (int part = 0; part < 4; ++part)
+            k.head[part] = quint32(head[4 * part]) << 24 | quint32(head[4 * part + 1]) << 16
+                | quint32(head[4 * part + 2]) << 8 | quint32(head[4 * part + 3]);
+        k.index = quint32(i);
+    }
+    const auto wholeKeysBefore = [&](quint32 x, quint32 y) {
+        key.clear();
+        other.clear();
+        appendAsciiSortKey(key, nameAt(x));
+        appendAsciiSortKey(other, nameAt(y));
+        const std::size_t common = std::min(key.size(), other.size());
+        if (const int byKey = std::memcmp(key.data(), other.data(), common))
+            return byKey < 0;
+        if (key.size() != other.size())
+            return key.size() < other.size();
+        return nameAt(x).compare(nameAt(y)) < 0;
+    };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &x, const Keyed &y) {
+        for (int part = 0; part < 4; ++part) {
+            if (x.head[part] != y.head[part])
+                return x.head[part] < y.head[part];
+        }
+        return wholeKeysBefore(x.index, y.index);
+    });
+    // The order taken out before the records go, so that both are never held with the result.
+    std::vector<quint32> indices(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        indices[i] = keyed[i].index;
+    std::vector<Keyed>().swap(keyed);
+    return QList<qsizetype>(indices.begin(), indices.end());
 }
 
 void sort(QStringList &names)
