@@ -10,27 +10,6 @@ using namespace Listing;
 
 namespace {
 
-template<typename EntryAt>
-void writeSection(ListingFile &out, const QString &title, qsizetype count, EntryAt entryAt, QStringView prefix = {})
-{
-    writeSectionHead(out, title);
-    for (qsizetype k = 0; k < count && !out.hasFailed(); ++k)
-        writeItem(out, FolderIndent, k + 1, prefix, entryAt(k));
-    writeSectionTail(out);
-}
-
-// Opens the listing file, writes into it and closes it.
-template<typename Write>
-ListingResult appendTo(const QString &outputPath, Write write)
-{
-    ListingFile out;
-    if (out.open(outputPath)) {
-        write(out);
-        out.close();
-    }
-    return {!out.hasFailed(), outputPath, out.errorString()};
-}
-
 // Trimmed, keeping the string itself when there is nothing to trim.
 QString trimmed(QString text)
 {
@@ -47,12 +26,53 @@ QString trimmedEnd(QString text)
     return end == text.size() ? text : text.first(end);
 }
 
+template<typename EntryAt>
+void writeSection(ListingFile &out, const QString &title, qsizetype count, EntryAt entryAt)
+{
+    writeSectionHead(out, title);
+    for (qsizetype k = 0; k < count && !out.hasFailed(); ++k)
+        writeItem(out, FolderIndent, k + 1, entryAt(k));
+    writeSectionTail(out);
+}
+
+// The file list's names, trimmed of spaces at the end (and at the start too with `both`):
+// those of printable ASCII from their bytes, the others decoded and capitalised.
+void writeFileSection(ListingFile &out, const QString &title, const FileList &files, QStringView prefix, bool both)
+{
+    writeSectionHead(out, title);
+    for (qsizetype k = 0, count = files.ListCount(); k < count && !out.hasFailed(); ++k) {
+        QByteArrayView ascii = files.AsciiName(k);
+        if (!ascii.isEmpty()) {
+            while (!ascii.isEmpty() && ascii.back() == ' ')
+                ascii.chop(1);
+            while (both && !ascii.isEmpty() && ascii.front() == ' ')
+                ascii = ascii.sliced(1);
+            writeItem(out, FolderIndent, k + 1, prefix, ascii);
+            continue;
+        }
+        const QString name = files.List(k);
+        writeItem(out, FolderIndent, k + 1, prefix, ProperCase(both ? trimmed(name) : trimmedEnd(name)));
+    }
+    writeSectionTail(out);
+}
+
+// Opens the listing file, writes into it and closes it.
+template<typename Write>
+ListingResult appendTo(const QString &outputPath, Write write)
+{
+    ListingFile out;
+    if (out.open(outputPath)) {
+        write(out);
+        out.close();
+    }
+    return {!out.hasFailed(), outputPath, out.errorString()};
+}
+
 } // namespace
 
 void ListFileNames(ListingFile &out, const FolderList &dir, const FileList &files)
 {
-    writeSection(out, LeafName(dir.Path(), dir.Separator()), files.ListCount(),
-                 [&](qsizetype k) { return ProperCase(trimmed(files.List(k))); });
+    writeFileSection(out, LeafName(dir.Path(), dir.Separator()), files, {}, true);
 }
 
 void ListFilePaths(ListingFile &out, const FolderList &dir, const FileList &files)
@@ -60,8 +80,7 @@ void ListFilePaths(ListingFile &out, const FolderList &dir, const FileList &file
     const QString folder = dir.Path();
     // The path ends in its separator, so it is capitalised once for the whole section.
     const QString prefix = ProperCase(PathPrefix(folder, dir.Separator()));
-    writeSection(
-        out, folder, files.ListCount(), [&](qsizetype k) { return ProperCase(trimmedEnd(files.List(k))); }, prefix);
+    writeFileSection(out, folder, files, prefix, false);
 }
 
 void ListFolderNames(ListingFile &out, const FolderList &dir)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <csignal>
@@ -131,7 +133,7 @@ bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
     return !hasFailed();
 }
 
-bool ListingFile::writeLine(std::initializer_list<QStringView> parts)
+bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArrayView asciiTail)
 {
     if (!m_file.isOpen())
         return false;
@@ -140,10 +142,14 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts)
     for (QStringView part : parts)
         length += part.size();
     const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + m_encoder.requiredSpace(length) + 2);
+    m_buffer.resize(start + m_encoder.requiredSpace(length) + asciiTail.size() + 2);
     char *out = m_buffer.data() + start;
     for (QStringView part : parts)
         out = append(out, part);
+    if (!asciiTail.isEmpty()) {
+        std::memcpy(out, asciiTail.data(), size_t(asciiTail.size()));
+        out += asciiTail.size();
+    }
     *out++ = '\r';
     *out++ = '\n';
     m_buffer.resize(out - m_buffer.constData());

@@ -24,7 +24,9 @@ public:
     // Queues text + CR LF. False when the channel is closed or has already failed to write.
     bool writeLine(QStringView text) { return writeLine({text}); }
     // The parts one after another as one line, without joining them first.
-    bool writeLine(std::initializer_list<QStringView> parts);
+    bool writeLine(std::initializer_list<QStringView> parts) { return writeLine(parts, {}); }
+    // The parts, then bytes of printable ASCII as they are.
+    bool writeLine(std::initializer_list<QStringView> parts, QByteArrayView asciiTail);
     // Bytes queued as they are: `lines` of them, for linesLost.
     bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
     // Writes out what is queued and closes; false when anything since open was lost.

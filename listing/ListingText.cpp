@@ -80,16 +80,50 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
     return writeItem(out, indent, number, {}, entry);
 }
 
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry)
+namespace {
+
+// The number as text, written backwards from `end`; returns where it begins.
+char16_t *digitsOf(qint64 number, char16_t *end)
 {
-    char16_t digits[24];
-    char16_t *end = digits + 24;
     char16_t *first = end;
     do {
         *--first = char16_t(u'0' + number % 10);
         number /= 10;
     } while (number > 0);
-    return out.writeLine({indent, QStringView(first, end), u". ", prefix, entry});
+    return first;
+}
+
+} // namespace
+
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry)
+{
+    char16_t digits[24];
+    char16_t *const end = digits + 24;
+    return out.writeLine({indent, QStringView(digitsOf(number, end), end), u". ", prefix, entry});
+}
+
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QByteArrayView asciiName)
+{
+    char cased[256];
+    if (asciiName.size() > qsizetype(sizeof cased))
+        return writeItem(out, indent, number, prefix, ProperCase(QString::fromLatin1(asciiName)));
+    bool atWordStart = true;
+    for (qsizetype i = 0; i < asciiName.size(); ++i) {
+        char c = asciiName[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+        if (c < 'a' || c > 'z') {
+            atWordStart = true;
+        } else if (atWordStart) {
+            c = char(c - ('a' - 'A'));
+            atWordStart = false;
+        }
+        cased[i] = c;
+    }
+    char16_t digits[24];
+    char16_t *const end = digits + 24;
+    return out.writeLine({indent, QStringView(digitsOf(number, end), end), u". ", prefix},
+                         QByteArrayView(cased, asciiName.size()));
 }
 
 bool writeSectionTail(ListingFile &out)

@@ -59,6 +59,9 @@ public:
     virtual bool Refresh() = 0;
     // File i's name as the system stores it, and its size and time.
     virtual QByteArray RawName(qsizetype i) const { return List(i).toUtf8(); }
+    // File i's name when it is printable ASCII, the same in every encoding the system may use,
+    // so that it can be written without decoding; empty otherwise. Valid while the list stays.
+    virtual QByteArrayView AsciiName(qsizetype i) const { Q_UNUSED(i); return {}; }
     virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
 };
 

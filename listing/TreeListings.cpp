@@ -143,7 +143,12 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(folder, separator)) : QString();
     writeSectionHead(m_out, title);
     for (qsizetype k = 0; k < count; ++k) {
-        writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
+        // Most names are plain ASCII: written from their bytes, with nothing decoded.
+        const QByteArrayView ascii = m_files.AsciiName(k);
+        if (!ascii.isEmpty())
+            writeItem(m_out, TreeIndent, k + 1, prefix, ascii);
+        else
+            writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
         ++m_entries;
         if (m_hooks.counted)
             m_hooks.counted(m_entries);

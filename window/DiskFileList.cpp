@@ -66,3 +66,13 @@ QStringList DiskFileList::names() const
         names.append(m_shown.name(i));
     return names;
 }
+
+QByteArrayView DiskFileList::AsciiName(qsizetype i) const
+{
+    const QByteArrayView raw = m_shown.raw(i);
+    for (char c : raw) {
+        if (c < 0x20 || c > 0x7E)
+            return {};
+    }
+    return raw;
+}
