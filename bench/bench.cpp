@@ -4,6 +4,7 @@
 //   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists (as
 //                                  varmeno --list paths --tree walks, without its start-up)
 //   varmeno_bench window DIR OUT   the whole command through an offscreen window
+//   varmeno_bench painted DIR -    the window started in DIR, ended once it has painted
 #include "DiskFileList.h"
 #include "FolderCache.h"
 #include "DiskFolderList.h"
@@ -16,7 +17,9 @@
 #include "AnsweringSaveDialog.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QRadioButton>
+#include <QTimer>
 #endif
 
 #include <QCoreApplication>
@@ -74,6 +77,25 @@ int main(int argc, char **argv)
         return 64;
     const QString mode = QString::fromLocal8Bit(argv[1]);
 #ifdef VARMENO_BENCH_WINDOW
+    if (mode == u"painted") {
+        if (!QDir::setCurrent(QString::fromLocal8Bit(argv[2])))
+            return 2;
+        QApplication app(argc, argv);
+        Form1 form;
+        // The whole window is painted in one pass: the program ends when that pass is over.
+        struct FirstPaint : QObject
+        {
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                return false;
+            }
+        } firstPaint;
+        form.installEventFilter(&firstPaint);
+        form.show();
+        return app.exec();
+    }
     if (mode == u"window") {
         QApplication app(argc, argv);
         AnsweringSaveDialog dialog(QString::fromLocal8Bit(argv[3]));

@@ -19,8 +19,13 @@
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #else
+#include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
+#endif
 #endif
 
 class TestLists : public QObject
@@ -46,6 +51,7 @@ private slots:
     void fileListPatternAndRefresh();
     void linksAreMarked();
     void oneReadServesBothLists();
+    void unchangedFoldersAreNotReadAgain();
     void awkwardNames();
     void folderNamesKeepEveryCharacter();
     void drives();
@@ -377,6 +383,69 @@ void TestLists::oneReadServesBothLists()
         QVERIFY(files.Refresh());
         QCOMPARE(cache.diskReads(), 3);
     }
+}
+
+// A folder left alone for a while is shown to be unchanged by its time, identity and that it
+// holds no links, instead of being read again; any change to its entries reads it again.
+void TestLists::unchangedFoldersAreNotReadAgain()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString folder = dir.filePath(QStringLiteral("f"));
+    QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/x")));
+    const auto age = [](const QString &path, int minutes = 1) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60 * minutes, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    QVERIFY(age(folder));
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&folders);
+    QVERIFY(folders.SetPath(folder));
+    const FolderCache::Contents first = folders.contents();
+    struct statfs fs {};
+    QVERIFY(::statfs(QFile::encodeName(folder).constData(), &fs) == 0);
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    if (type != 0xEF53 && type != 0x58465342 && type != 0x01021994 && type != 0x9123683E)
+        QSKIP("the scratch folder's file system is not one known to keep exact folder times");
+    QVERIFY(FolderReader::unchanged(folder, *first));
+    QVERIFY(folders.Refresh());
+    QCOMPARE(cache.diskReads(), 1);
+    QCOMPARE(folders.contents(), first);
+    {
+        FolderCache::Hold hold(cache); // a walk's first visit
+        QVERIFY(folders.SetPath(folder));
+        QCOMPARE(cache.diskReads(), 1);
+    }
+    // A new entry changes the folder's time.
+    QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/y")));
+    QVERIFY(folders.Refresh());
+    QCOMPARE(cache.diskReads(), 2);
+    QCOMPARE(files.names(), (QStringList{"x", "y"}));
+    // Another folder in its place, with the same time.
+    QVERIFY(age(folder));
+    QVERIFY(folders.Refresh());
+    QVERIFY(QDir().rename(folder, dir.filePath(QStringLiteral("old"))));
+    QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/z")));
+    struct stat old {};
+    QVERIFY(::stat(QFile::encodeName(dir.filePath(QStringLiteral("old"))).constData(), &old) == 0);
+    const timespec same[2] = {{0, UTIME_OMIT}, old.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), same, 0) == 0);
+    const qint64 reads = cache.diskReads();
+    QVERIFY(folders.Refresh());
+    QCOMPARE(cache.diskReads(), reads + 1);
+    QCOMPARE(files.names(), QStringList{"z"});
+    // A folder holding a link is read every time: what the link is depends on its target.
+    QVERIFY(TestUtil::makeLink(dir.filePath(QStringLiteral("old")), folder + QStringLiteral("/link")));
+    QVERIFY(age(folder, 2));
+    QVERIFY(folders.Refresh());
+    QVERIFY(folders.Refresh());
+    QCOMPARE(cache.diskReads(), reads + 3);
+#else
+    QSKIP("folder times as Linux keeps them");
+#endif
 }
 
 void TestLists::awkwardNames()

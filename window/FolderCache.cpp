@@ -66,7 +66,10 @@ void FolderCache::forget(const QString &path)
 FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString *error)
 {
     if (Slot *found = find(path)) {
-        if (isHeld() ? found->generation == m_generation : !fresh) {
+        // A reading that is not current may still be shown by its stamp to be the disk as it is.
+        if ((isHeld() ? found->generation == m_generation : !fresh)
+            || FolderReader::unchanged(path, *found->contents)) {
+            found->generation = m_generation;
             found->lastUse = ++m_uses;
             return found->contents;
         }

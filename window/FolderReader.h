@@ -18,6 +18,16 @@ struct FolderContents
     QList<bool> folderLinks; // folders[i] is reached through a link
     NameList files;          // in list order; every entry that is not a folder, hidden ones included
     QByteArray identity;     // device and inode; on Windows empty: FolderReader::identity() asks
+    // Tells later, without a second reading, that the folder has not changed since: kept only
+    // where the file system keeps exact folder times, the folder had not changed for a while
+    // before it was read, and nothing in it depends on another folder (it holds no links).
+    struct Stamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modified = 0; // nanoseconds
+        bool valid = false;
+    } stamp;
 };
 
 #if defined(Q_OS_UNIX)
@@ -49,6 +59,8 @@ public:
     // The folder's identity: on Windows its volume's serial number and its file index, asked
     // for only when needed (it costs a handle of its own); elsewhere read with the folder.
     static QByteArray identity(const QString &path, const FolderContents &contents);
+    // The folder is as it was when `contents` was read, as its stamp shows.
+    static bool unchanged(const QString &path, const FolderContents &contents);
     // Size and time of an entry of a folder, through a link to what it leads to (the link's own
     // when that is gone). Cheap for the folders held open.
     EntryFacts facts(const QString &folder, QByteArrayView name) const;

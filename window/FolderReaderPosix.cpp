@@ -17,6 +17,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ctime>
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
+#endif
 #if defined(Q_OS_LINUX)
 #include <cstddef>
 #include <sys/syscall.h>
@@ -145,6 +149,40 @@ QByteArray FolderReader::identity(const QString &, const FolderContents &content
     return contents.identity;
 }
 
+namespace {
+
+qint64 nanoseconds(const timespec &t)
+{
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// File systems that set a folder's time at every change of its entries, to the nanosecond.
+bool keepsExactFolderTimes(int fd)
+{
+#if defined(Q_OS_LINUX)
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    constexpr unsigned long Ext = 0xEF53, Xfs = 0x58465342, Tmpfs = 0x01021994, Btrfs = 0x9123683E;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == Ext || type == Xfs || type == Tmpfs || type == Btrfs;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
+
+} // namespace
+
+bool FolderReader::unchanged(const QString &path, const FolderContents &contents)
+{
+    if (!contents.stamp.valid)
+        return false;
+    struct stat now {};
+    return ::stat(NameList::encode(path).constData(), &now) == 0 && quint64(now.st_dev) == contents.stamp.device
+        && quint64(now.st_ino) == contents.stamp.inode && nanoseconds(now.st_mtim) == contents.stamp.modified;
+}
+
 void FolderReader::keepPlaces(bool keep)
 {
     m_keepPlaces = keep;
@@ -239,6 +277,12 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
         if (::fstat(fd, &self) == 0) {
             place.device = quint64(self.st_dev);
             out.identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
+            // A change within a second before the reading could share its time with one just
+            // after it: only a folder left alone for longer gets a stamp.
+            timespec now {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && keepsExactFolderTimes(fd))
+                out.stamp = {quint64(self.st_dev), quint64(self.st_ino), nanoseconds(self.st_mtim), true};
         }
         // Trusted only where the path is the folder's real one, so the mount table speaks of
         // it: a mount point, or the walk's first folder if no link is on its path. A folder
@@ -272,6 +316,8 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             return ::fstatat(fd, name, &st, flags) == 0 ? std::optional<mode_t>(st.st_mode) : std::nullopt;
         };
         const FolderEntry::Kind kind = FolderEntry::classify(type, modeOf);
+        if (type == DT_LNK || type == DT_UNKNOWN)
+            out.stamp.valid = false; // what a link is depends on where it leads
         if (kind != FolderEntry::File) {
             out.folders.append(name);
             out.folderLinks.append(kind == FolderEntry::FolderLink);

@@ -51,6 +51,11 @@ QByteArray FolderReader::identity(const QString &path, const FolderContents &)
     return identityOf(path);
 }
 
+bool FolderReader::unchanged(const QString &, const FolderContents &)
+{
+    return false; // no stamps here: every fresh reading reads
+}
+
 void FolderReader::keepPlaces(bool keep)
 {
     m_keepPlaces = keep;

@@ -219,11 +219,16 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
 {
     // A large folder of plain names costs little more than its names: each holds only the first
     // 16 bytes of its key; the rare comparisons those do not settle make both keys again.
+    // Packed: 20 bytes a name rather than 24.
     struct Keyed
     {
-        quint32 head[4];
+        quint64 head[2];
         quint32 index;
-    };
+    }
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+    __attribute__((packed))
+#endif
+    ;
     std::vector<char> key;
     std::vector<char> other;
     key.reserve(1024);
@@ -236,9 +241,12 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
         unsigned char head[16] = {};
         std::memcpy(head, key.data(), std::min<std::size_t>(key.size(), 16));
         Keyed &k = keyed[std::size_t(i)];
-        for (int part = 0; part < 4; ++part)
-            k.head[part] = quint32(head[4 * part]) << 24 | quint32(head[4 * part + 1]) << 16
-                | quint32(head[4 * part + 2]) << 8 | quint32(head[4 * part + 3]);
+        for (int part = 0; part < 2; ++part) {
+            quint64 value = 0;
+            for (int byte = 0; byte < 8; ++byte)
+                value = (value << 8) | head[part * 8 + byte];
+            k.head[part] = value;
+        }
         k.index = quint32(i);
     }
     const auto wholeKeysBefore = [&](quint32 x, quint32 y) {
@@ -254,10 +262,12 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
         return nameAt(x).compare(nameAt(y)) < 0;
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed &x, const Keyed &y) {
-        for (int part = 0; part < 4; ++part) {
-            if (x.head[part] != y.head[part])
-                return x.head[part] < y.head[part];
-        }
+        const quint64 x0 = x.head[0], y0 = y.head[0];
+        if (x0 != y0)
+            return x0 < y0;
+        const quint64 x1 = x.head[1], y1 = y.head[1];
+        if (x1 != y1)
+            return x1 < y1;
         return wholeKeysBefore(x.index, y.index);
     });
     // The order taken out before the records go, so that both are never held with the result.
