@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 #include <QStringDecoder>
 
 namespace {
@@ -18,12 +17,7 @@ constexpr auto Flags = QStringConverter::Flag::Stateless | QStringConverter::Fla
 
 void NameList::append(QByteArrayView name)
 {
-    // By hand: QByteArray's append is an insert at the end, costly once a name.
-    const qsizetype at = m_bytes.size();
-    if (m_bytes.capacity() < at + name.size())
-        m_bytes.reserve(2 * (at + name.size()) + 256);
-    m_bytes.resize(at + name.size());
-    std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
+    m_bytes.append(name);
     m_ends.append(quint32(m_bytes.size()));
 }
 
