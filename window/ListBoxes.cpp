@@ -79,14 +79,14 @@ DriveListBox::DriveListBox(DriveList *model, QWidget *parent) : QComboBox(parent
 void DriveListBox::sync()
 {
     const QStringList drives = m_model->drives();
-    QStringList shown;
-    for (int i = 0; i < count(); ++i)
-        shown.append(itemText(i));
-    if (shown != drives) {
+    if (drives != m_shown || count() != drives.size()) {
         clear();
         addItems(drives);
+        m_shown = drives;
     }
-    setCurrentIndex(int(drives.indexOf(m_model->Drive())));
+    const QString drive = m_model->Drive();
+    if (currentText() != drive || currentIndex() < 0)
+        setCurrentIndex(int(drives.indexOf(drive)));
 }
 
 DirListBox::DirListBox(DiskFolderList *model, QWidget *parent)

@@ -26,10 +26,12 @@ class DriveListBox : public QComboBox
 
 public:
     DriveListBox(DriveList *model, QWidget *parent);
+    // Cheap when nothing changed, as during a walk: it runs at every folder.
     void sync();
 
 private:
     DriveList *m_model;
+    QStringList m_shown; // the drives as the box holds them
 };
 
 class DirListBox : public QListView
