@@ -39,6 +39,7 @@ void writeSection(ListingFile &out, const QString &title, qsizetype count, Entry
 // those of printable ASCII from their bytes, the others decoded and capitalised.
 void writeFileSection(ListingFile &out, const QString &title, const FileList &files, QStringView prefix, bool both)
 {
+    const QByteArray encodedPrefix = out.encoded(prefix);
     writeSectionHead(out, title);
     for (qsizetype k = 0, count = files.ListCount(); k < count && !out.hasFailed(); ++k) {
         QByteArrayView ascii = files.AsciiName(k);
@@ -47,7 +48,7 @@ void writeFileSection(ListingFile &out, const QString &title, const FileList &fi
                 ascii.chop(1);
             while (both && !ascii.isEmpty() && ascii.front() == ' ')
                 ascii = ascii.sliced(1);
-            writeItem(out, FolderIndent, k + 1, prefix, ascii);
+            writeItem(out, FolderIndent, k + 1, encodedPrefix, ascii);
             continue;
         }
         const QString name = files.List(k);

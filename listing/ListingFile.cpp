@@ -159,8 +159,37 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArray
     return !hasFailed();
 }
 
-// ASCII is the same in every 8-bit encoding the system may use: copied byte for byte, and only
-// the other runs go to the encoder.
+bool ListingFile::writeEncodedLine(std::initializer_list<QByteArrayView> parts)
+{
+    if (!m_file.isOpen())
+        return false;
+    qsizetype length = 2;
+    for (QByteArrayView part : parts)
+        length += part.size();
+    const qsizetype start = m_buffer.size();
+    m_buffer.resize(start + length);
+    char *out = m_buffer.data() + start;
+    for (QByteArrayView part : parts) {
+        std::memcpy(out, part.data(), size_t(part.size()));
+        out += part.size();
+    }
+    out[0] = '\r';
+    out[1] = '\n';
+    ++m_bufferedLines;
+    if (m_buffer.size() >= FlushThreshold)
+        return flush();
+    return !hasFailed();
+}
+
+QByteArray ListingFile::encoded(QStringView text)
+{
+    QByteArray bytes(m_encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    bytes.resize(append(bytes.data(), text) - bytes.constData());
+    return bytes;
+}
+
+// Control characters become '?'. Around them, ASCII is the same in every 8-bit encoding the
+// system may use: copied byte for byte, and only the other runs go to the encoder.
 char *ListingFile::append(char *out, QStringView text)
 {
     const char16_t *c = text.utf16();

@@ -27,6 +27,10 @@ public:
     bool writeLine(std::initializer_list<QStringView> parts) { return writeLine(parts, {}); }
     // The parts, then bytes of printable ASCII as they are.
     bool writeLine(std::initializer_list<QStringView> parts, QByteArrayView asciiTail);
+    // Parts already in the channel's bytes (encoded(), or printable ASCII) as one line.
+    bool writeEncodedLine(std::initializer_list<QByteArrayView> parts);
+    // The bytes the channel writes for the text, for text that goes into many lines.
+    QByteArray encoded(QStringView text);
     // Bytes queued as they are: `lines` of them, for linesLost.
     bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
     // Writes out what is queued and closes; false when anything since open was lost.

@@ -6,7 +6,10 @@
 #include "Paths.h"
 #include "Version.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
+#include <cstring>
 
 namespace Listing {
 
@@ -102,11 +105,9 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
     return out.writeLine({indent, QStringView(digitsOf(number, end), end), u". ", prefix, entry});
 }
 
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QByteArrayView asciiName)
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName)
 {
-    char cased[256];
-    if (asciiName.size() > qsizetype(sizeof cased))
-        return writeItem(out, indent, number, prefix, ProperCase(QString::fromLatin1(asciiName)));
+    QVarLengthArray<char, 256> cased(asciiName.size());
     bool atWordStart = true;
     for (qsizetype i = 0; i < asciiName.size(); ++i) {
         char c = asciiName[i];
@@ -120,10 +121,21 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
         }
         cased[i] = c;
     }
-    char16_t digits[24];
-    char16_t *const end = digits + 24;
-    return out.writeLine({indent, QStringView(digitsOf(number, end), end), u". ", prefix},
-                         QByteArrayView(cased, asciiName.size()));
+    char head[64];
+    qsizetype n = 0;
+    for (QChar c : indent.first(std::min<qsizetype>(indent.size(), 16)))
+        head[n++] = char(c.unicode());
+    char *const end = head + sizeof head - 2;
+    char *first = end;
+    do {
+        *--first = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    std::memmove(head + n, first, size_t(end - first));
+    n += end - first;
+    head[n++] = '.';
+    head[n++] = ' ';
+    return out.writeEncodedLine({QByteArrayView(head, n), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
 }
 
 bool writeSectionTail(ListingFile &out)

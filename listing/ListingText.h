@@ -32,8 +32,9 @@ bool writeSectionHead(ListingFile &out, QStringView title);
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry);
 // An entry in two parts, the folder's path (with its separator) and the name.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry);
-// The same with a name of printable ASCII, capitalised here as ProperCase does.
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QByteArrayView asciiName);
+// The same with the path already in the channel's bytes (ListingFile::encoded) and a name of
+// printable ASCII, capitalised here as ProperCase does.
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);
 

@@ -141,12 +141,13 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     const QString title = mode == Mode::Names ? LeafName(folder, separator) : folder;
     // The path ends in its separator, so it is capitalised once for the whole section.
     const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(folder, separator)) : QString();
+    const QByteArray encodedPrefix = m_out.encoded(prefix);
     writeSectionHead(m_out, title);
     for (qsizetype k = 0; k < count; ++k) {
         // Most names are plain ASCII: written from their bytes, with nothing decoded.
         const QByteArrayView ascii = m_files.AsciiName(k);
         if (!ascii.isEmpty())
-            writeItem(m_out, TreeIndent, k + 1, prefix, ascii);
+            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, ascii);
         else
             writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
         ++m_entries;
