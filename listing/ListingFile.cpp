@@ -223,7 +223,7 @@ bool ListingFile::flush()
         m_linesLost += m_bufferedLines;
         fail(m_file.errorString());
     }
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room for the next lines
     m_bufferedLines = 0;
     return ok && !hasFailed();
 }

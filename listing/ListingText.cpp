@@ -72,10 +72,21 @@ QStringView TrimSpaces(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+namespace {
+
+// " " and the rule, in bytes: ASCII is the same in every encoding the channel may write.
+QByteArrayView indentedRule()
+{
+    static const QByteArray line = ' ' + rule().toLatin1();
+    return line;
+}
+
+} // namespace
+
 bool writeSectionHead(ListingFile &out, QStringView title)
 {
     const bool titled = out.writeLine({u" ", title});
-    return out.writeLine({u" ", rule()}) && titled;
+    return out.writeEncodedLine({indentedRule()}) && titled;
 }
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry)
@@ -140,8 +151,8 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
 
 bool writeSectionTail(ListingFile &out)
 {
-    const bool blank = out.writeLine(u" ");
-    return out.writeLine({u" ", rule()}) && blank;
+    const bool blank = out.writeEncodedLine({" "});
+    return out.writeEncodedLine({indentedRule()}) && blank;
 }
 
 bool writeFooter(ListingFile &out)

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <QStringDecoder>
 
 namespace {
@@ -17,8 +18,12 @@ constexpr auto Flags = QStringConverter::Flag::Stateless | QStringConverter::Fla
 
 void NameList::append(QByteArrayView name)
 {
-    m_bytes.append(name);
+    // Resized and copied: QByteArray's append is an insert at the end, costly once a name.
+    const qsizetype at = m_bytes.size();
+    m_bytes.resize(at + name.size());
+    std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
     m_ends.append(quint32(m_bytes.size()));
+    m_printableAscii = false;
 }
 
 QList<qsizetype> NameList::sort()
@@ -29,6 +34,7 @@ QList<qsizetype> NameList::sort()
     m_ends.squeeze();
     // Most folders' names are plain ASCII: their keys come from the bytes, with no decoding.
     bool ascii = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool printable = ascii && std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return c >= 0x20 && c < 0x7F; });
     for (qsizetype i = 0; i < size() && ascii; ++i)
         ascii = raw(i).size() <= 0xFF;
     const QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
@@ -38,6 +44,7 @@ QList<qsizetype> NameList::sort()
     sorted.m_ends.reserve(m_ends.size());
     for (qsizetype i : order)
         sorted.append(raw(i));
+    sorted.m_printableAscii = printable;
     *this = std::move(sorted);
     return order;
 }

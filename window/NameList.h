@@ -22,6 +22,8 @@ public:
     void append(QByteArrayView name);
     // Puts the names in list order; returns the former position of each name, in the new order.
     QList<qsizetype> sort();
+    // Every name is printable ASCII (known once sorted): the same text in every encoding.
+    bool isPrintableAscii() const { return m_printableAscii; }
 
     // The system's 8-bit names in text: the locale's encoding, ASCII taken straight.
     static QString decode(QByteArrayView name);
@@ -30,4 +32,5 @@ public:
 private:
     QByteArray m_bytes;
     QList<quint32> m_ends;
+    bool m_printableAscii = false;
 };

@@ -229,10 +229,9 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
     __attribute__((packed))
 #endif
     ;
-    std::vector<char> key;
-    std::vector<char> other;
-    key.reserve(1024);
-    other.reserve(1024);
+    // Kept from one folder to the next: most folders are small, and these would be most of it.
+    static thread_local std::vector<char> key;
+    static thread_local std::vector<char> other;
     std::vector<Keyed> keyed;
     keyed.resize(std::size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
