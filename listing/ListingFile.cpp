@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
@@ -43,7 +44,7 @@ void ListingFile::reset()
     m_error.clear();
     m_linesLost = 0;
     m_bufferedLines = 0;
-    m_buffer.clear();
+    m_used = 0;
     m_encoder.resetState();
     m_created = false;
     m_empty = false;
@@ -122,13 +123,22 @@ bool ListingFile::adopt(int fd, bool own)
 }
 #endif
 
+char *ListingFile::room(qsizetype bytes)
+{
+    if (m_used + bytes > qsizetype(m_buffer.size()))
+        m_buffer.resize(size_t(std::max(m_used + bytes, 2 * FlushThreshold)));
+    return m_buffer.data() + m_used;
+}
+
 bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
 {
     if (!m_file.isOpen())
         return false;
-    m_buffer.append(bytes);
+    if (!bytes.isEmpty())
+        std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
+    m_used += bytes.size();
     m_bufferedLines += lines;
-    if (m_buffer.size() >= FlushThreshold)
+    if (m_used >= FlushThreshold)
         return flush();
     return !hasFailed();
 }
@@ -141,9 +151,8 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArray
     qsizetype length = 0;
     for (QStringView part : parts)
         length += part.size();
-    const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + m_encoder.requiredSpace(length) + asciiTail.size() + 2);
-    char *out = m_buffer.data() + start;
+    char *const start = room(m_encoder.requiredSpace(length) + asciiTail.size() + 2);
+    char *out = start;
     for (QStringView part : parts)
         out = append(out, part);
     if (!asciiTail.isEmpty()) {
@@ -152,9 +161,9 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArray
     }
     *out++ = '\r';
     *out++ = '\n';
-    m_buffer.resize(out - m_buffer.constData());
+    m_used += out - start;
     ++m_bufferedLines;
-    if (m_buffer.size() >= FlushThreshold)
+    if (m_used >= FlushThreshold)
         return flush();
     return !hasFailed();
 }
@@ -166,17 +175,16 @@ bool ListingFile::writeEncodedLine(std::initializer_list<QByteArrayView> parts)
     qsizetype length = 2;
     for (QByteArrayView part : parts)
         length += part.size();
-    const qsizetype start = m_buffer.size();
-    m_buffer.resize(start + length);
-    char *out = m_buffer.data() + start;
+    char *out = room(length);
     for (QByteArrayView part : parts) {
         std::memcpy(out, part.data(), size_t(part.size()));
         out += part.size();
     }
     out[0] = '\r';
     out[1] = '\n';
+    m_used += length;
     ++m_bufferedLines;
-    if (m_buffer.size() >= FlushThreshold)
+    if (m_used >= FlushThreshold)
         return flush();
     return !hasFailed();
 }
@@ -215,15 +223,15 @@ char *ListingFile::append(char *out, QStringView text)
 
 bool ListingFile::flush()
 {
-    if (m_buffer.isEmpty())
+    if (m_used == 0)
         return !hasFailed();
-    const qint64 written = m_file.write(m_buffer);
-    const bool ok = written == m_buffer.size();
+    const qint64 written = m_file.write(m_buffer.data(), m_used);
+    const bool ok = written == m_used;
     if (!ok) {
         m_linesLost += m_bufferedLines;
         fail(m_file.errorString());
     }
-    m_buffer.resize(0); // keeps its room for the next lines
+    m_used = 0;
     m_bufferedLines = 0;
     return ok && !hasFailed();
 }

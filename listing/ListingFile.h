@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <initializer_list>
+#include <vector>
 
 class ListingFile
 {
@@ -57,7 +58,10 @@ private:
 
     QFile m_file;
     QString m_error;
-    QByteArray m_buffer;
+    // Lines waiting to be written: the first m_used bytes of a buffer that keeps its room.
+    char *room(qsizetype bytes);
+    std::vector<char> m_buffer;
+    qsizetype m_used = 0;
     qint64 m_bufferedLines = 0;
     qint64 m_linesLost = 0;
     bool m_created = false;

@@ -18,8 +18,11 @@ constexpr auto Flags = QStringConverter::Flag::Stateless | QStringConverter::Fla
 
 void NameList::append(QByteArrayView name)
 {
-    // Resized and copied: QByteArray's append is an insert at the end, costly once a name.
+    // Grown by doubling, then resized and copied: QByteArray's append is an insert at the end,
+    // and its resize grows to the byte, both costly once a name.
     const qsizetype at = m_bytes.size();
+    if (m_bytes.capacity() < at + name.size())
+        m_bytes.reserve(std::max<qsizetype>({at + name.size(), 2 * m_bytes.capacity(), 256}));
     m_bytes.resize(at + name.size());
     std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
     m_ends.append(quint32(m_bytes.size()));
@@ -28,22 +31,33 @@ void NameList::append(QByteArrayView name)
 
 QList<qsizetype> NameList::sort()
 {
-    // Read a name at a time, the buffers grew by doubling: give back what they hold spare
-    // before the sort and the sorted copy add theirs.
-    m_bytes.squeeze();
-    m_ends.squeeze();
+    // Read a name at a time, the buffers grew by doubling: a large folder gives back what they
+    // hold spare before the sort and the sorted copy add theirs.
+    if (m_bytes.capacity() - m_bytes.size() > 64 * 1024) {
+        m_bytes.squeeze();
+        m_ends.squeeze();
+    }
     // Most folders' names are plain ASCII: their keys come from the bytes, with no decoding.
     bool ascii = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const bool printable = ascii && std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return c >= 0x20 && c < 0x7F; });
     for (qsizetype i = 0; i < size() && ascii; ++i)
         ascii = raw(i).size() <= 0xFF;
+    if (size() <= 1) {
+        m_printableAscii = printable;
+        return size() == 1 ? QList<qsizetype>{0} : QList<qsizetype>();
+    }
     const QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
                                          : NaturalOrder::order(size(), [this](qsizetype i) { return at(i); });
     NameList sorted;
-    sorted.m_bytes.reserve(m_bytes.size());
-    sorted.m_ends.reserve(m_ends.size());
-    for (qsizetype i : order)
-        sorted.append(raw(i));
+    sorted.m_bytes.resize(m_bytes.size());
+    sorted.m_ends.resize(m_ends.size());
+    char *out = sorted.m_bytes.data();
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const QByteArrayView name = raw(order[k]);
+        std::memcpy(out, name.data(), size_t(name.size()));
+        out += name.size();
+        sorted.m_ends[k] = quint32(out - sorted.m_bytes.constData());
+    }
     sorted.m_printableAscii = printable;
     *this = std::move(sorted);
     return order;

@@ -6,6 +6,9 @@
 // a large folder compares flat arrays instead of re-parsing names at every comparison.
 #include "NaturalOrder.h"
 
+#include <QVarLengthArray>
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -92,27 +95,32 @@ void appendSortKey(Bytes &bytes, QStringView name, bool narrow = false)
     }
 }
 
-// The same key for a name all in ASCII, from its bytes.
-void appendAsciiSortKey(std::vector<char> &bytes, QByteArrayView name)
+// The same key for a name all in ASCII, from its bytes, written at `out`, which has room for
+// AsciiKeyRoom bytes; returns the key's end.
+constexpr qsizetype AsciiKeyRoom = 4 * 256;
+char *writeAsciiSortKey(char *out, QByteArrayView name)
 {
-    for (qsizetype i = 0; i < name.size();) {
-        const char c = name[i];
-        if (!isDigit(char32_t(c))) {
-            bytes.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
-            ++i;
+    const char *c = name.data();
+    const char *const end = c + name.size();
+    while (c < end) {
+        if (!isDigit(char32_t(*c))) {
+            *out++ = *c >= 'A' && *c <= 'Z' ? char(*c + 32) : *c;
+            ++c;
             continue;
         }
-        const qsizetype start = i;
-        while (i < name.size() && name[i] == '0')
-            ++i;
-        const qsizetype significant = i;
-        while (i < name.size() && isDigit(char32_t(name[i])))
-            ++i;
-        bytes.push_back('0');
-        bytes.push_back(char(i - significant));
-        bytes.insert(bytes.end(), name.data() + significant, name.data() + i);
-        bytes.push_back(char(i - start));
+        const char *start = c;
+        while (c < end && *c == '0')
+            ++c;
+        const char *significant = c;
+        while (c < end && isDigit(char32_t(*c)))
+            ++c;
+        *out++ = '0';
+        *out++ = char(c - significant);
+        std::memcpy(out, significant, size_t(c - significant));
+        out += c - significant;
+        *out++ = char(c - start);
     }
+    return out;
 }
 
 // Plain code-point order: UTF-16 units above the surrogates move below them.
@@ -229,35 +237,25 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
     __attribute__((packed))
 #endif
     ;
-    // Kept from one folder to the next: most folders are small, and these would be most of it.
-    static thread_local std::vector<char> key;
-    static thread_local std::vector<char> other;
-    std::vector<Keyed> keyed;
-    keyed.resize(std::size_t(count));
+    // On the stack for the many small folders of a tree.
+    QVarLengthArray<Keyed, 64> keyed(count);
+    char key[AsciiKeyRoom];
+    char other[AsciiKeyRoom];
     for (qsizetype i = 0; i < count; ++i) {
-        key.clear();
-        appendAsciiSortKey(key, nameAt(i));
-        unsigned char head[16] = {};
-        std::memcpy(head, key.data(), std::min<std::size_t>(key.size(), 16));
-        Keyed &k = keyed[std::size_t(i)];
-        for (int part = 0; part < 2; ++part) {
-            quint64 value = 0;
-            for (int byte = 0; byte < 8; ++byte)
-                value = (value << 8) | head[part * 8 + byte];
-            k.head[part] = value;
-        }
+        char *const end = writeAsciiSortKey(key, nameAt(i));
+        std::memset(end, 0, 16); // a short key's head ends in zeros
+        Keyed &k = keyed[i];
+        k.head[0] = qFromBigEndian<quint64>(key);
+        k.head[1] = qFromBigEndian<quint64>(key + 8);
         k.index = quint32(i);
     }
     const auto wholeKeysBefore = [&](quint32 x, quint32 y) {
-        key.clear();
-        other.clear();
-        appendAsciiSortKey(key, nameAt(x));
-        appendAsciiSortKey(other, nameAt(y));
-        const std::size_t common = std::min(key.size(), other.size());
-        if (const int byKey = std::memcmp(key.data(), other.data(), common))
+        const qsizetype xSize = writeAsciiSortKey(key, nameAt(x)) - key;
+        const qsizetype ySize = writeAsciiSortKey(other, nameAt(y)) - other;
+        if (const int byKey = std::memcmp(key, other, size_t(std::min(xSize, ySize))))
             return byKey < 0;
-        if (key.size() != other.size())
-            return key.size() < other.size();
+        if (xSize != ySize)
+            return xSize < ySize;
         return nameAt(x).compare(nameAt(y)) < 0;
     };
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed &x, const Keyed &y) {
@@ -269,11 +267,18 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
             return x1 < y1;
         return wholeKeysBefore(x.index, y.index);
     });
+    if (count <= 64) {
+        QList<qsizetype> positions(count);
+        for (qsizetype i = 0; i < count; ++i)
+            positions[i] = keyed[i].index;
+        return positions;
+    }
     // The order taken out before the records go, so that both are never held with the result.
-    std::vector<quint32> indices(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        indices[i] = keyed[i].index;
-    std::vector<Keyed>().swap(keyed);
+    std::vector<quint32> indices(std::size_t(keyed.size()));
+    for (qsizetype i = 0; i < keyed.size(); ++i)
+        indices[std::size_t(i)] = keyed[i].index;
+    keyed.clear();
+    keyed.squeeze();
     return QList<qsizetype>(indices.begin(), indices.end());
 }
 
