@@ -25,6 +25,8 @@ void NameList::append(QByteArrayView name)
         m_bytes.reserve(std::max<qsizetype>({at + name.size(), 2 * m_bytes.capacity(), 256}));
     m_bytes.resize(at + name.size());
     std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
+    if (m_ends.isEmpty())
+        m_ends.reserve(16); // one allocation for a small folder's names, not one at each growth
     m_ends.append(quint32(m_bytes.size()));
     m_printableAscii = false;
 }
