@@ -27,6 +27,8 @@
 #include <QScopeGuard>
 
 #if defined(Q_OS_UNIX)
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #else
 #include <windows.h>
@@ -331,8 +333,10 @@ void TestCommands::treeListingsSeeTheDiskAsItIsNow()
 void TestCommands::listingFileInsideTheTree_data()
 {
     QTest::addColumn<bool>("paths");
-    QTest::newRow("names") << false;
-    QTest::newRow("paths") << true;
+    QTest::addColumn<bool>("aged"); // the folder unchanged for a while when it is opened
+    QTest::newRow("names") << false << false;
+    QTest::newRow("paths") << true << false;
+    QTest::newRow("paths, a folder left alone for a while") << true << true;
 }
 
 // The listing file is opened before the walk reads its folder, so a new one inside the tree
@@ -340,9 +344,18 @@ void TestCommands::listingFileInsideTheTree_data()
 void TestCommands::listingFileInsideTheTree()
 {
     QFETCH(bool, paths);
+    QFETCH(bool, aged);
     ui().Check1->click();
     if (paths)
         ui().Option2->click();
+#if defined(Q_OS_UNIX)
+    if (aged) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(m_tree->filePath(QStringLiteral("music/old"))).constData(), times, 0) == 0);
+    }
+#else
+    Q_UNUSED(aged);
+#endif
     openFolder(m_tree->filePath(QStringLiteral("music/old")));
     m_dialog->answer(m_tree->filePath(QStringLiteral("music/old/list.txt")));
     ui().Command1->click();
