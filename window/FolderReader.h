@@ -80,6 +80,7 @@ private:
     // The folder's parent when the folder is opened relative to it, else null.
     const Place *openFolder(const QString &path, int *fd);
     void keep(Place place);
+    Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
     void loadMounts();
 
     bool m_keepPlaces = false;

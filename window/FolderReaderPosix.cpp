@@ -222,6 +222,13 @@ const FolderReader::Place *FolderReader::openFolder(const QString &path, int *fd
         ::close(m_places.back().fd);
         m_places.pop_back();
     }
+    if ((m_places.empty() || parent.size() != m_places.back().path.size()) && m_keepPlaces && !parent.isEmpty()) {
+        // In a walk, the parent held open serves the folders beside this one too.
+        const QString parentPath = parent.toString();
+        const int parentFd = ::open(NameList::encode(parentPath).constData(), FolderFlags);
+        if (parentFd >= 0)
+            keep(placeOf(parentPath, parentFd, nullptr, nullptr));
+    }
     if (m_places.empty() || parent.size() != m_places.back().path.size()) {
         *fd = ::open(NameList::encode(path).constData(), FolderFlags);
         return nullptr;
@@ -251,6 +258,54 @@ void FolderReader::keep(Place place)
     m_places.push_back(std::move(place));
 }
 
+// Inside its parent's file system a folder's identity is the parent's device and the inode of
+// its own "." entry: no stat for each folder of a walk. A mount point, a folder reached by a
+// link or by a path the mount table does not name, and file systems that do not give their
+// own inode with "." are asked with fstat (which also gives `out` its identity and stamp).
+FolderReader::Place FolderReader::placeOf(const QString &path, int fd, const Place *parent, FolderContents *out)
+{
+    Place place{path, fd, 0, false};
+    const auto mount = std::lower_bound(m_mounts.begin(), m_mounts.end(), path,
+                                        [](const auto &entry, const QString &p) { return entry.first < p; });
+    const bool mountPoint = mount != m_mounts.end() && mount->first == path;
+    if (parent && parent->inodesFromEntries && !mountPoint) {
+        place.device = parent->device;
+        place.inodesFromEntries = true;
+        return place;
+    }
+    struct stat self {};
+    if (::fstat(fd, &self) == 0) {
+        place.device = quint64(self.st_dev);
+        if (out) {
+            out->identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
+            // A change within a second before the reading could share its time with one just
+            // after it: only a folder left alone for longer gets a stamp.
+            timespec now {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && keepsExactFolderTimes(fd))
+                out->stamp = {quint64(self.st_dev), quint64(self.st_ino), nanoseconds(self.st_mtim), true};
+        }
+    }
+    // Trusted only where the path is the folder's real one, so the mount table speaks of it: a
+    // mount point, or the first folder a walk holds open if no link is on its path. A folder
+    // opened by its path again further down (its parent let go) is not checked again.
+    const bool first = !parent && m_places.empty();
+    if (m_keepPlaces && !m_mounts.empty() && (mountPoint || first)) {
+        QByteArray type;
+        if (mountPoint) {
+            type = mount->second;
+        } else {
+            for (const auto &[point, pointType] : m_mounts) {
+                if (Paths::isSameOrInside(path, point))
+                    type = pointType; // sorted: the innermost comes last
+            }
+        }
+        const bool real = !first || QFileInfo(path).canonicalFilePath() == path;
+        place.inodesFromEntries = givesOwnInode(type) && real;
+    }
+    return place;
+}
+
 bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
 {
     out = {};
@@ -261,47 +316,7 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    // Inside its parent's file system the folder's identity is the parent's device and the
-    // inode of its own "." entry: no stat for each folder of a walk. A mount point, a folder
-    // reached by a link or by a path the mount table does not name, and file systems that
-    // do not give their own inode with "." are asked with fstat.
-    Place place{path, fd, 0, false};
-    const auto mount = std::lower_bound(m_mounts.begin(), m_mounts.end(), path,
-                                        [](const auto &entry, const QString &p) { return entry.first < p; });
-    const bool mountPoint = mount != m_mounts.end() && mount->first == path;
-    if (parent && parent->inodesFromEntries && !mountPoint) {
-        place.device = parent->device;
-        place.inodesFromEntries = true;
-    } else {
-        struct stat self {};
-        if (::fstat(fd, &self) == 0) {
-            place.device = quint64(self.st_dev);
-            out.identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
-            // A change within a second before the reading could share its time with one just
-            // after it: only a folder left alone for longer gets a stamp.
-            timespec now {};
-            ::clock_gettime(CLOCK_REALTIME, &now);
-            if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && keepsExactFolderTimes(fd))
-                out.stamp = {quint64(self.st_dev), quint64(self.st_ino), nanoseconds(self.st_mtim), true};
-        }
-        // Trusted only where the path is the folder's real one, so the mount table speaks of
-        // it: a mount point, or the walk's first folder if no link is on its path. A folder
-        // opened by its path again further down (its parent let go) is not checked again.
-        const bool first = !parent && m_places.empty();
-        if (m_keepPlaces && !m_mounts.empty() && (mountPoint || first)) {
-            QByteArray type;
-            if (mountPoint) {
-                type = mount->second;
-            } else {
-                for (const auto &[point, pointType] : m_mounts) {
-                    if (Paths::isSameOrInside(path, point))
-                        type = pointType; // sorted: the innermost comes last
-                }
-            }
-            const bool real = !first || QFileInfo(path).canonicalFilePath() == path;
-            place.inodesFromEntries = givesOwnInode(type) && real;
-        }
-    }
+    Place place = placeOf(path, fd, parent, &out);
 
     const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type, quint64 inode) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
