@@ -96,7 +96,8 @@ void FolderCache::keep(const QString &path, Contents contents)
         return length < path.size() && length <= common
             && (slot.path.back() == separator || path[length] == separator);
     };
-    std::vector<Slot> off;
+    std::vector<Slot> &off = m_off; // kept between readings: no allocation each time
+    off.clear();
     while (!m_chain.empty() && !isAbove(m_chain.back())) {
         if (m_chain.back().path != path)
             off.push_back(std::move(m_chain.back()));
@@ -118,6 +119,7 @@ void FolderCache::keep(const QString &path, Contents contents)
 
     for (Slot &slot : off)
         m_recent.push_back(std::move(slot));
+    off.clear();
     if (m_recent.size() > RecentSlots) {
         std::nth_element(m_recent.begin(), m_recent.begin() + RecentSlots - 1, m_recent.end(),
                          [](const Slot &a, const Slot &b) { return a.lastUse > b.lastUse; });

@@ -57,6 +57,7 @@ private:
     // the next), and a few others used last: bounded by the depth of a tree, not by its size.
     std::vector<Slot> m_chain;
     std::vector<Slot> m_recent;
+    std::vector<Slot> m_off; // scratch for keep()
     FolderReader m_reader;
     int m_holds = 0;
     quint64 m_generation = 0;
