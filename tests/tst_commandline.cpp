@@ -39,7 +39,7 @@ QString program()
 #if defined(Q_OS_WIN)
     return tests.filePath(QStringLiteral("varmeno.exe"));
 #else
-    return tests.filePath(QStringLiteral("../window/varmeno"));
+    return tests.filePath(QStringLiteral("../app/varmeno"));
 #endif
 }
 
