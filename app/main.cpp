@@ -2,6 +2,7 @@
 // Starts Varmeno: one window, and the program ends when it closes; or, asked for a listing on
 // the command line, that listing with no window.
 #include "CommandLine.h"
+#include "DiskFolderList.h"
 #include "Form1.h"
 #include "Version.h"
 
@@ -81,13 +82,17 @@ int main(int argc, char **argv)
         return 0;
     QStringList given;
     for (int i = 1; i < argc; ++i)
-        given.append(QString::fromLocal8Bit(argv[i])); // enough to find the options
+        given.append(DiskFolderList::fromBytes(argv[i])); // a FOLDER keeps its bytes
     if (CommandLine::asksForListing(given)) {
-        // No display: a QCoreApplication connects to none. Its arguments are the system's
-        // own (wide ones on Windows).
+        // No display: a QCoreApplication connects to none. On Windows its arguments are the
+        // system's own wide ones.
         QCoreApplication core(argc, argv);
         reachConsole();
+#if defined(Q_OS_WIN)
         return CommandLine::execute(QCoreApplication::arguments().mid(1));
+#else
+        return CommandLine::execute(given);
+#endif
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varmeno"));
@@ -100,6 +105,6 @@ int main(int argc, char **argv)
     // "varmeno FOLDER", as a file manager starts it: the lists open there. Options this
     // version does not know just open the window.
     if (argc == 2 && argv[1][0] != '-')
-        form.openFromOutside(QString::fromLocal8Bit(argv[1]));
+        form.openFromOutside(given.first());
     return app.exec();
 }

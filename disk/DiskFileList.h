@@ -39,7 +39,8 @@ public:
         QList<quint32> matches; // positions in contents->files, unless every file matches
         bool all = true;
         qsizetype count() const { return !contents ? 0 : all ? contents->files.size() : matches.size(); }
-        QString name(qsizetype i) const { return contents->files.at(all ? i : matches.at(i)); }
+        // As shown: file names are never opened by their text, only by their bytes.
+        QString name(qsizetype i) const { return contents->files.shown(all ? i : matches.at(i)); }
         QByteArrayView raw(qsizetype i) const { return contents->files.raw(all ? i : matches.at(i)); }
     };
     Shown shown() const { return m_shown; }

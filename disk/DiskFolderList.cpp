@@ -7,6 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+#endif
+
 namespace {
 
 #if defined(Q_OS_WIN)
@@ -79,7 +86,12 @@ QString DiskFolderList::normalized(const QString &path, const QString &near)
     if (isNearNormalized(path, near) || isNormalized(path))
         return path; // the common case inside a walk: a path this list gave out
 
+#if defined(Q_OS_UNIX)
+    // QDir would take the current folder's name lossily.
+    QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : currentPath() + u'/' + path);
+#else
     QString clean = QDir::cleanPath(QDir(path).absolutePath());
+#endif
 #if defined(Q_OS_WIN)
     // Rooted but on no drive ("\windows"): on the current one, as Windows takes it.
     if (clean.startsWith(u'/') && !clean.startsWith(QStringLiteral("//")))
@@ -94,6 +106,31 @@ QString DiskFolderList::normalized(const QString &path, const QString &near)
         clean[0] = clean[0].toLower();
 #endif
     return QDir::toNativeSeparators(clean);
+}
+
+QString DiskFolderList::fromBytes(QByteArrayView path)
+{
+#if defined(Q_OS_UNIX)
+    return NameList::decode(path);
+#else
+    return QString::fromLocal8Bit(path);
+#endif
+}
+
+QString DiskFolderList::currentPath()
+{
+#if defined(Q_OS_UNIX)
+    // Any depth: getcwd says when its buffer is too small.
+    QByteArray buffer(PATH_MAX, Qt::Uninitialized);
+    while (!::getcwd(buffer.data(), size_t(buffer.size()))) {
+        if (errno != ERANGE)
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromBytes(QByteArrayView(buffer.constData()));
+#else
+    return QDir::currentPath();
+#endif
 }
 
 bool DiskFolderList::SetPath(const QString &path)
@@ -136,19 +173,25 @@ bool DiskFolderList::ListIsLink(qsizetype i) const
 
 QString DiskFolderList::RealPath() const
 {
+#if defined(Q_OS_UNIX)
+    char *resolved = ::realpath(NameList::encode(m_path).constData(), nullptr);
+    const QString real = resolved ? fromBytes(QByteArrayView(resolved)) : QString();
+    std::free(resolved);
+#else
     const QString real = QFileInfo(m_path).canonicalFilePath();
+#endif
     return real.isEmpty() ? real : normalized(real);
 }
 
 QByteArray DiskFolderList::Identity() const
 {
     if (!m_contents)
-        return m_path.toUtf8();
+        return NameList::encode(m_path);
     if (m_identityOf != m_contents) {
         m_identity = FolderReader::identity(m_path, *m_contents);
         m_identityOf = m_contents;
     }
-    return m_identity.isEmpty() ? m_path.toUtf8() : m_identity;
+    return m_identity.isEmpty() ? NameList::encode(m_path) : m_identity;
 }
 
 bool DiskFolderList::FoldersRepeatWithoutLinks() const

@@ -33,6 +33,11 @@ public:
     // Full path in the list's own form: native separators, no trailing one but at a root.
     // `near`, a path in that form, makes the usual steps of a walk cheap to check.
     static QString normalized(const QString &path, const QString &near = {});
+    // A path the system gives as bytes (a program argument, the current folder), in the lists'
+    // lossless form: a folder whose name is not valid in the system's encoding opens under it.
+    static QString fromBytes(QByteArrayView path);
+    // The folder the program runs in, in that form.
+    static QString currentPath();
 
 signals:
     // The open folder or its subfolders changed.

@@ -12,6 +12,8 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -300,7 +302,12 @@ FolderReader::Place FolderReader::placeOf(const QString &path, int fd, const Pla
                     type = pointType; // sorted: the innermost comes last
             }
         }
-        const bool real = !first || QFileInfo(path).canonicalFilePath() == path;
+        bool real = !first;
+        if (first) {
+            char *resolved = ::realpath(NameList::encode(path).constData(), nullptr);
+            real = resolved && NameList::decode(QByteArrayView(resolved)) == path;
+            std::free(resolved);
+        }
         place.inodesFromEntries = givesOwnInode(type) && real;
     }
     return place;

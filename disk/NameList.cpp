@@ -3,6 +3,7 @@
 #include "NameList.h"
 
 #include "NaturalOrder.h"
+#include "Paths.h"
 
 #include <QFile>
 
@@ -48,8 +49,19 @@ QList<qsizetype> NameList::sort()
         m_printableAscii = printable;
         return size() == 1 ? QList<qsizetype>{0} : QList<qsizetype>();
     }
-    const QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
-                                         : NaturalOrder::order(size(), [this](qsizetype i) { return at(i); });
+    // Sorted as shown; names shown alike (they differ only in undecodable bytes) by their bytes.
+    QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
+                                   : NaturalOrder::order(size(), [this](qsizetype i) { return shown(i); });
+    if (!ascii && !QByteArrayView(m_bytes).isValidUtf8()) {
+        for (qsizetype k = 0; k + 1 < order.size();) {
+            qsizetype end = k + 1;
+            const QString name = shown(order[k]);
+            while (end < order.size() && shown(order[end]) == name)
+                ++end;
+            std::sort(order.begin() + k, order.begin() + end, [this](qsizetype a, qsizetype b) { return raw(a) < raw(b); });
+            k = end;
+        }
+    }
     NameList sorted;
     sorted.m_bytes.resize(m_bytes.size());
     sorted.m_ends.resize(m_ends.size());
@@ -65,28 +77,100 @@ QList<qsizetype> NameList::sort()
     return order;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at p (a byte of 0x80 or more), and its code point;
+// 0 when the byte begins none: a stray continuation, an overlong form, a surrogate, past U+10FFFF.
+int utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t *code)
+{
+    const unsigned char c = *p;
+    int more;
+    char32_t least;
+    if ((c & 0xE0) == 0xC0)
+        more = 1, least = 0x80, *code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        more = 2, least = 0x800, *code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        more = 3, least = 0x10000, *code = c & 0x07;
+    else
+        return 0;
+    if (end - p <= more)
+        return 0;
+    for (int k = 1; k <= more; ++k) {
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+        *code = (*code << 6) | (p[k] & 0x3F);
+    }
+    if (*code < least || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
+        return 0;
+    return more + 1;
+}
+
+} // namespace
+
 QString NameList::decode(QByteArrayView name)
 {
     for (char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80) {
+#if defined(Q_OS_WIN)
             // Qt's plain conversions take an initial U+FEFF for a byte-order mark and drop it;
             // in a name it is a character.
-#if defined(Q_OS_WIN)
             QStringDecoder decoder(QStringConverter::Utf8, Flags);
-#else
-            QStringDecoder decoder(QStringConverter::System, Flags);
-#endif
             return decoder.decode(name);
+#else
+            QString text;
+            text.reserve(name.size());
+            const auto *p = reinterpret_cast<const unsigned char *>(name.data());
+            const auto *end = p + name.size();
+            while (p < end) {
+                char32_t code = *p;
+                const int length = code < 0x80 ? 1 : utf8Sequence(p, end, &code);
+                if (length == 0) {
+                    text.append(QChar(char16_t(0xDC00 + *p))); // a byte kept as itself
+                    ++p;
+                    continue;
+                }
+                if (QChar::requiresSurrogates(code)) {
+                    text.append(QChar(QChar::highSurrogate(code)));
+                    text.append(QChar(QChar::lowSurrogate(code)));
+                } else
+                    text.append(QChar(char16_t(code)));
+                p += length;
+            }
+            return text;
+#endif
         }
     }
     return QString::fromLatin1(name);
 }
 
-QByteArray NameList::encode(const QString &name)
+QString NameList::decodeShown(QByteArrayView name)
+{
+    return Paths::shown(decode(name));
+}
+
+QByteArray NameList::encode(QStringView name)
 {
 #if defined(Q_OS_WIN)
     return name.toUtf8();
 #else
-    return QFile::encodeName(name);
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        if (u < 0x80) {
+            bytes.append(char(u));
+        } else if (Paths::isEscapedByte(name, i)) {
+            bytes.append(char(u - 0xDC00));
+        } else {
+            // Up to the next escaped byte, in UTF-8.
+            qsizetype end = i + 1;
+            while (end < name.size() && name[end].unicode() >= 0x80 && !Paths::isEscapedByte(name, end))
+                ++end;
+            bytes.append(name.sliced(i, end - i).toUtf8());
+            i = end - 1;
+        }
+    }
+    return bytes;
 #endif
 }

@@ -13,7 +13,10 @@ class NameList
 public:
     qsizetype size() const { return m_ends.size(); }
     bool isEmpty() const { return m_ends.isEmpty(); }
+    // The name in its lossless form (see decode), which opens under the name's own bytes.
     QString at(qsizetype i) const { return decode(raw(i)); }
+    // The name as it is shown: U+FFFD for each byte not valid in the system's encoding.
+    QString shown(qsizetype i) const { return decodeShown(raw(i)); }
     QByteArrayView raw(qsizetype i) const
     {
         const qsizetype begin = i == 0 ? 0 : m_ends[i - 1];
@@ -25,9 +28,13 @@ public:
     // Every name is printable ASCII (known once sorted): the same text in every encoding.
     bool isPrintableAscii() const { return m_printableAscii; }
 
-    // The system's 8-bit names in text: the locale's encoding, ASCII taken straight.
+    // The system's 8-bit names in text, losslessly: on POSIX systems (where Qt takes the names
+    // to be UTF-8) each byte that is not part of a valid UTF-8 sequence becomes a lone low
+    // surrogate, U+DC80 to U+DCFF (the "surrogate escape" of Python's file names), which no
+    // valid name can hold; encode gives the bytes back. Paths::shown shows such text.
     static QString decode(QByteArrayView name);
-    static QByteArray encode(const QString &name);
+    static QByteArray encode(QStringView name);
+    static QString decodeShown(QByteArrayView name);
 
 private:
     QByteArray m_bytes;

@@ -5,6 +5,7 @@
 #include "ListingFile.h"
 #include "ListingText.h"
 #include "Lists.h"
+#include "Paths.h"
 
 using namespace Listing;
 
@@ -73,12 +74,12 @@ ListingResult appendTo(const QString &outputPath, Write write)
 
 void ListFileNames(ListingFile &out, const FolderList &dir, const FileList &files)
 {
-    writeFileSection(out, LeafName(dir.Path(), dir.Separator()), files, {}, true);
+    writeFileSection(out, LeafName(Paths::shown(dir.Path()), dir.Separator()), files, {}, true);
 }
 
 void ListFilePaths(ListingFile &out, const FolderList &dir, const FileList &files)
 {
-    const QString folder = dir.Path();
+    const QString folder = Paths::shown(dir.Path());
     // The path ends in its separator, so it is capitalised once for the whole section.
     const QString prefix = ProperCase(PathPrefix(folder, dir.Separator()));
     writeFileSection(out, folder, files, prefix, false);
@@ -86,8 +87,8 @@ void ListFilePaths(ListingFile &out, const FolderList &dir, const FileList &file
 
 void ListFolderNames(ListingFile &out, const FolderList &dir)
 {
-    writeSection(out, dir.Path(), dir.ListCount(),
-                 [&](qsizetype k) { return ProperCase(LeafName(dir.List(k), dir.Separator())); });
+    writeSection(out, Paths::shown(dir.Path()), dir.ListCount(),
+                 [&](qsizetype k) { return ProperCase(LeafName(Paths::shown(dir.List(k)), dir.Separator())); });
 }
 
 void ListFileRows(ListingFile &out, Format format, const FolderList &dir, const FileList &files)

@@ -317,7 +317,7 @@ bool RowWriter::isOwnText(const QByteArray &raw) const
 qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QChar separator)
 {
     Entry entry;
-    entry.folder = folder.toUtf8();
+    entry.folder = Paths::shownUtf8(folder);
     entry.separator = char(separator.unicode());
     const qsizetype count = files.ListCount();
     for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
@@ -333,14 +333,14 @@ qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QC
 qsizetype RowWriter::writeFolders(const FolderList &dir)
 {
     Entry entry;
-    entry.folder = dir.Path().toUtf8();
+    entry.folder = Paths::shownUtf8(dir.Path());
     entry.separator = char(dir.Separator().unicode());
     entry.isFolder = true;
     const qsizetype count = dir.ListCount();
     for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
         entry.number = k + 1;
         entry.rawName = dir.RawName(k);
-        entry.name = isOwnText(entry.rawName) ? entry.rawName : Paths::leafName(dir.List(k), dir.Separator()).toUtf8();
+        entry.name = isOwnText(entry.rawName) ? entry.rawName : Paths::shownUtf8(Paths::leafName(dir.List(k), dir.Separator()));
         entry.facts = dir.Facts(k);
         write(entry);
     }

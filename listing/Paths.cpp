@@ -6,6 +6,33 @@
 
 namespace Paths {
 
+QString shown(QString text)
+{
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && !text.constData()[i].isSurrogate())
+        ++i;
+    if (i == size)
+        return text;
+    QChar *c = text.data();
+    for (; i < size; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate())
+            ++i; // a pair: one character of its own
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QByteArray shownUtf8(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.isSurrogate())
+            return shown(text.toString()).toUtf8();
+    }
+    return text.toUtf8();
+}
+
 bool isSameOrInside(QStringView path, QStringView folder, QChar separator, Qt::CaseSensitivity cs)
 {
     if (folder.isEmpty() || path.size() < folder.size())

@@ -15,6 +15,19 @@ inline constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
 inline constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
 #endif
 
+// Names that are not valid in the system's encoding travel through the lists losslessly, each
+// byte that cannot be decoded as a lone low surrogate, U+DC80 to U+DCFF (see NameList::decode).
+// Position i of the text holds such a byte.
+inline bool isEscapedByte(QStringView text, qsizetype i)
+{
+    const char16_t u = text[i].unicode();
+    return u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate());
+}
+// The text as it is shown and written: U+FFFD for each lone surrogate (each undecodable byte).
+QString shown(QString text);
+// The same in UTF-8.
+QByteArray shownUtf8(QStringView text);
+
 // The path is the folder or lies below it. A root keeps its trailing separator ("/", "c:\").
 bool isSameOrInside(QStringView path, QStringView folder, QChar separator = QDir::separator(),
                     Qt::CaseSensitivity cs = Qt::CaseSensitive);

@@ -138,9 +138,11 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
             m_hooks.counted(m_entries);
         return;
     }
-    const QString title = mode == Mode::Names ? LeafName(folder, separator) : folder;
+    // Undecodable bytes of the folder's path are shown as U+FFFD.
+    const QString shown = Paths::shown(folder);
+    const QString title = mode == Mode::Names ? LeafName(shown, separator) : shown;
     // The path ends in its separator, so it is capitalised once for the whole section.
-    const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(folder, separator)) : QString();
+    const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(shown, separator)) : QString();
     const QByteArray encodedPrefix = m_out.encoded(prefix);
     writeSectionHead(m_out, title);
     for (qsizetype k = 0; k < count; ++k) {

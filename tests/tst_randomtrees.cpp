@@ -100,15 +100,16 @@ private:
             (folder ? static_cast<void>(folders.append({decoded(name), name})) : files.append(decoded(name)));
         }
         ::closedir(dir);
-        std::sort(folders.begin(), folders.end(),
-                  [](const auto &a, const auto &b) { return Reference::compare(a.first, b.first) < 0; });
+        // As shown; two names shown alike (they differ in undecodable bytes) by their bytes.
+        std::sort(folders.begin(), folders.end(), [](const auto &a, const auto &b) {
+            const int order = Reference::compare(a.first, b.first);
+            return order != 0 ? order < 0 : a.second < b.second;
+        });
 
         const QByteArray identity = identityOf(path);
         m_chain.insert(identity);
         for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
             const auto &[name, bytes] = *it;
-            if (name.toUtf8() != bytes)
-                continue; // cannot be opened under the name it is shown by
             const QByteArray child = path + '/' + bytes;
             const QByteArray childIdentity = identityOf(child);
             DIR *probe = ::opendir(child.constData());
@@ -182,7 +183,7 @@ private:
         for (const char *name : {"a", "A", "b.txt", "B.TXT", "Track 2.mp3", "Track 10.mp3", "07", "7", "  lead",
                                  "trail  ", "x;y", "star*", "q?", ".hidden", "tab\tin", "line\nbreak",
                                  "a head longer than sixteen bytes 9", "a head longer than sixteen bytes 10",
-                                 "bad\xff", "file\xfe.txt"})
+                                 "bad\xff", "bad\xfe", "caf\xe9", "\xe9t\xe9 \xc3", "file\xfe.txt"})
             names.append(name);
         for (const QString &name : {QStringLiteral("ÄRGER.txt"), QStringLiteral("ärger"), QStringLiteral("İstanbul"),
                                     QStringLiteral("istanbul2"), QStringLiteral("\uFEFFbom"), QStringLiteral("bom"),
@@ -211,8 +212,7 @@ private:
     {
         if (::mkdir(path.constData(), 0755) != 0)
             return;
-        if (decoded(path).toUtf8() == path)
-            m_folders.append(path);
+        m_folders.append(path);
         for (int n = m_random.bounded(5); n > 0; --n)
             ::close(::open((path + '/' + freshName(path)).constData(), O_CREAT | O_WRONLY, 0644));
         if (depth < 4) {

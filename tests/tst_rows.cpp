@@ -443,6 +443,27 @@ void TestRows::undecodableNameKeepsItsBytes()
         // The folder and the name's bytes give the path back, byte for byte.
         QCOMPARE(::access((root + '/' + rows[0].nameBytes).constData(), F_OK), 0);
     }
+    // A folder of such a name: in its own row, and as the folder of the rows of its files.
+    const QByteArray folder = root + "/caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QVERIFY(::close(::open((folder + "/in.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    const QString shown = QFile::decodeName(folder);
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    QVERIFY(ListFolderRows(dir.filePath(QStringLiteral("f.csv")), Format::Csv, lists.dir).ok);
+    bool ok = false;
+    QList<Row> rows = rowsIn(TestUtil::readAll(dir.filePath(QStringLiteral("f.csv"))), Format::Csv, &ok);
+    QVERIFY(ok);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].name, QStringLiteral("caf\uFFFD"));
+    QCOMPARE(rows[0].fullPath, shown);
+    QCOMPARE(rows[0].nameBytes, QByteArray("caf\xe9"));
+    QVERIFY(lists.dir.SetPath(lists.dir.List(0)));
+    QVERIFY(ListFileRows(dir.filePath(QStringLiteral("g.jsonl")), Format::Jsonl, lists.dir, lists.files).ok);
+    rows = rowsIn(TestUtil::readAll(dir.filePath(QStringLiteral("g.jsonl"))), Format::Jsonl, &ok);
+    QVERIFY(ok);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].folder, shown);
+    QCOMPARE(rows[0].fullPath, shown + QStringLiteral("/in.txt"));
 #else
     QSKIP("POSIX names only");
 #endif

@@ -96,7 +96,8 @@ private slots:
     void realTreeRestoresStart();
     void linkLoopEnds();
     void folderRemovedWhileYielding();
-    void undecodableNamesAreSkippedOrReplaced();
+    void undecodableFolderNamesAreWalked_data();
+    void undecodableFolderNamesAreWalked();
     void thousandFoldersDeep();
     void fortyThousandFiles_data();
     void fortyThousandFiles();
@@ -294,28 +295,51 @@ void TestTreeListings::folderRemovedWhileYielding()
     QCOMPARE(lists.dir.Path(), native(dir.path()));
 }
 
-void TestTreeListings::undecodableNamesAreSkippedOrReplaced()
+void TestTreeListings::undecodableFolderNamesAreWalked_data()
+{
+    QTest::addColumn<bool>("paths");
+    QTest::newRow("names") << false;
+    QTest::newRow("paths") << true;
+}
+
+// Folders whose names are not valid UTF-8 (Latin-1 names from old disks) are walked under their
+// own bytes, shown with U+FFFD for each undecodable byte, and sorted as they are shown; two
+// names shown alike keep the order of their bytes. The walk can start in one, too.
+void TestTreeListings::undecodableFolderNamesAreWalked()
 {
 #if defined(Q_OS_UNIX)
+    QFETCH(bool, paths);
     if (QString::fromLocal8Bit("\xff") != QString(QChar::ReplacementCharacter))
         QSKIP("needs a UTF-8 locale");
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    // A folder and a file whose names are not valid UTF-8: the list reports them, decoded with
-    // the replacement character, but the folder cannot be opened under that name.
     const QByteArray root = QFile::encodeName(dir.path());
     const TestUtil::RemovedAtEnd removed{root};
-    QVERIFY(::mkdir((root + "/bad\xff").constData(), 0755) == 0);
-    QVERIFY(TestUtil::writeFile(QFile::decodeName(root + "/ok/inside.txt")));
-    QVERIFY(::close(::open((root + "/bad\xff/lost.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
-    QVERIFY(::close(::open((root + "/file\xfe.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    const QByteArray start = root + "/caf\xe9";
+    for (const QByteArray &folder : {start, start + "/ok", start + "/bad\xff", start + "/bad\xfe", start + "/bad\xff/deeper \xe8\xe9"})
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    for (const QByteArray &file : {start + "/ok/inside.txt", start + "/bad\xff/lost.txt", start + "/bad\xfe/also.txt",
+                                   start + "/bad\xff/deeper \xe8\xe9/x.txt", start + "/file\xfe.txt"})
+        QVERIFY(::close(::open(file.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    const QString r(QChar::ReplacementCharacter);
     RealLists lists;
-    QVERIFY(lists.dir.SetPath(dir.path()));
-    QCOMPARE(lists.dir.ListCount(), 2);
-    QCOMPARE(walkReal(lists, false),
-             lines(section("ok", {" 1. Inside.Txt"})
-                   + section(QFileInfo(dir.path()).fileName(), {" 1. File" + QString(QChar::ReplacementCharacter) + ".Txt"})));
-    QCOMPARE(lists.dir.Path(), native(dir.path()));
+    const QString startPath = DiskFolderList::fromBytes(start);
+    QVERIFY(lists.dir.SetPath(startPath));
+    QCOMPARE(lists.dir.ListCount(), 3);
+    QCOMPARE(lists.dir.RawName(0), QByteArray("bad\xfe"));
+    QCOMPARE(lists.dir.RawName(1), QByteArray("bad\xff"));
+    const QString top = native(dir.path()) + QStringLiteral("/caf") + r;
+    const auto title = [&](const QString &below) { return paths ? top + below : (below.isEmpty() ? "caf" + r : below.mid(below.lastIndexOf(u'/') + 1)); };
+    const auto item = [&](int n, const QString &below, const QString &name) {
+        return QStringLiteral(" %1. ").arg(n) + (paths ? Listing::ProperCase(top + below + u'/') : QString()) + name;
+    };
+    QCOMPARE(walkReal(lists, paths),
+             lines(section(title("/ok"), {item(1, "/ok", "Inside.Txt")})
+                   + section(title("/bad" + r + "/deeper " + r + r), {item(1, "/bad" + r + "/deeper " + r + r, "X.Txt")})
+                   + section(title("/bad" + r), {item(1, "/bad" + r, "Lost.Txt")})
+                   + section(title("/bad" + r), {item(1, "/bad" + r, "Also.Txt")})
+                   + section(title(QString()), {item(1, QString(), "File" + r + ".Txt")})));
+    QCOMPARE(lists.dir.Path(), startPath);
 #else
     QSKIP("POSIX names only");
 #endif

@@ -61,8 +61,8 @@ QVariant FolderRows::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (!ancestor)
-            return m_contents->folders.at(row - m_ends.size());
-        return row == 0 ? m_path.left(m_ends[0]) : Paths::leafName(QStringView(m_path).first(m_ends[row]));
+            return m_contents->folders.shown(row - m_ends.size());
+        return Paths::shown(row == 0 ? m_path.left(m_ends[0]) : Paths::leafName(QStringView(m_path).first(m_ends[row])));
     case Qt::DecorationRole:
         return ancestor ? m_open : m_closed;
     case Qt::AccessibleDescriptionRole:

@@ -85,7 +85,7 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
     setFixedSize(5880 / TwipsPerPixel, 5160 / TwipsPerPixel);
 
     // The lists start on the process's current folder, or the root when that has gone.
-    if (!m_folders->SetPath(QDir::currentPath()))
+    if (!m_folders->SetPath(DiskFolderList::currentPath()))
         m_folders->SetPath(DriveList::fallbackDrive());
     m_files->SetPath(m_folders->Path());
     m_drives->showFolder(m_folders->Path());
