@@ -26,6 +26,10 @@ struct FolderContents
         quint64 device = 0;
         quint64 inode = 0;
         qint64 modified = 0; // nanoseconds
+        // The change time (st_ctim): it moves with every change, even where a tool puts the
+        // modification time back (touch -r, rsync -t, cp -p, tar x) or only rights change
+        // (chmod), and no call can set it.
+        qint64 changed = 0;
         bool valid = false;
     } stamp;
 };

@@ -182,7 +182,8 @@ bool FolderReader::unchanged(const QString &path, const FolderContents &contents
         return false;
     struct stat now {};
     return ::stat(NameList::encode(path).constData(), &now) == 0 && quint64(now.st_dev) == contents.stamp.device
-        && quint64(now.st_ino) == contents.stamp.inode && nanoseconds(now.st_mtim) == contents.stamp.modified;
+        && quint64(now.st_ino) == contents.stamp.inode && nanoseconds(now.st_mtim) == contents.stamp.modified
+        && nanoseconds(now.st_ctim) == contents.stamp.changed;
 }
 
 void FolderReader::keepPlaces(bool keep)
@@ -281,11 +282,16 @@ FolderReader::Place FolderReader::placeOf(const QString &path, int fd, const Pla
         if (out) {
             out->identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
             // A change within a second before the reading could share its time with one just
-            // after it: only a folder left alone for longer gets a stamp.
+            // after it: only a folder left alone for longer gets a stamp. The system takes
+            // change times from its coarse clock: one in the clock's present tick could be
+            // shared by a change just after the reading, one before it cannot.
             timespec now {};
+            timespec tick {};
             ::clock_gettime(CLOCK_REALTIME, &now);
-            if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && keepsExactFolderTimes(fd))
-                out->stamp = {quint64(self.st_dev), quint64(self.st_ino), nanoseconds(self.st_mtim), true};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+            if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && nanoseconds(self.st_ctim) < nanoseconds(tick)
+                && keepsExactFolderTimes(fd))
+                out->stamp = {quint64(self.st_dev), quint64(self.st_ino), nanoseconds(self.st_mtim), nanoseconds(self.st_ctim), true};
         }
     }
     // Trusted only where the path is the folder's real one, so the mount table speaks of it: a

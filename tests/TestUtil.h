@@ -12,6 +12,7 @@
 #if defined(Q_OS_UNIX)
 #include <dirent.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #else
 #include <windows.h>
@@ -88,6 +89,27 @@ inline QStringList section(const QString &title, const QStringList &items)
 {
     return QStringList{u' ' + title, u' ' + rule()} + items + QStringList{QStringLiteral(" "), u' ' + rule()};
 }
+
+#if defined(Q_OS_LINUX)
+// Waits until the system's coarse clock, which change times come from, has passed the path's
+// change time: a folder read after that can be shown unchanged by its times.
+inline bool waitPastChangeTime(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    for (int tries = 0; tries < 1000; ++tries) {
+        timespec tick {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        if (ns(tick) > ns(st.st_ctim))
+            return true;
+        const timespec pause {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+#endif
 
 #if defined(Q_OS_UNIX)
 // Removes a tree by the bytes of its names: QDir cannot remove a name that is not valid in

@@ -52,6 +52,8 @@ private slots:
     void linksAreMarked();
     void oneReadServesBothLists();
     void unchangedFoldersAreNotReadAgain();
+    void restoredTimesHideNoChange_data();
+    void restoredTimesHideNoChange();
     void awkwardNames();
     void folderNamesKeepEveryCharacter();
     void drives();
@@ -396,7 +398,8 @@ void TestLists::unchangedFoldersAreNotReadAgain()
     QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/x")));
     const auto age = [](const QString &path, int minutes = 1) {
         const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60 * minutes, 0}};
-        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0
+            && TestUtil::waitPastChangeTime(path);
     };
     QVERIFY(age(folder));
     FolderCache cache;
@@ -443,6 +446,70 @@ void TestLists::unchangedFoldersAreNotReadAgain()
     QVERIFY(folders.Refresh());
     QVERIFY(folders.Refresh());
     QCOMPARE(cache.diskReads(), reads + 3);
+#else
+    QSKIP("folder times as Linux keeps them");
+#endif
+}
+
+void TestLists::restoredTimesHideNoChange_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"file added", "file removed", "folder added", "folder removed", "made unreadable"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Tools that put a folder's time back after changing it (touch -r, rsync -t, cp -p, tar x),
+// and chmod, which leaves it alone, cannot hide a change: the change time moves with each.
+void TestLists::restoredTimesHideNoChange()
+{
+#if defined(Q_OS_LINUX)
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString folder = dir.filePath(QStringLiteral("f"));
+    QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/x")));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    const QByteArray bytes = QFile::encodeName(folder);
+    const timespec aged[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, bytes.constData(), aged, 0) == 0);
+    QVERIFY(TestUtil::waitPastChangeTime(folder));
+    struct stat before {};
+    QVERIFY(::stat(bytes.constData(), &before) == 0);
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&folders);
+    QVERIFY(folders.SetPath(folder));
+    if (!FolderReader::unchanged(folder, *folders.contents()))
+        QSKIP("the scratch folder's file system is not one known to keep exact folder times");
+    QStringList names{"x"};
+    qsizetype subfolders = 1;
+    if (change == u"file added") {
+        QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/y")));
+        names.append(QStringLiteral("y"));
+    } else if (change == u"file removed") {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/x")));
+        names.clear();
+    } else if (change == u"folder added") {
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/new")));
+        subfolders = 2;
+    } else if (change == u"folder removed") {
+        QVERIFY(QDir().rmdir(folder + QStringLiteral("/sub")));
+        subfolders = 0;
+    } else {
+        QVERIFY(::chmod(bytes.constData(), 0) == 0);
+    }
+    const timespec restored[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, bytes.constData(), restored, 0) == 0);
+    struct stat after {};
+    QVERIFY(::stat(bytes.constData(), &after) == 0);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    QVERIFY(!FolderReader::unchanged(folder, *folders.contents()));
+    QVERIFY(folders.Refresh());
+    QCOMPARE(cache.diskReads(), 2);
+    QCOMPARE(files.names(), names);
+    QCOMPARE(folders.ListCount(), subfolders);
+    ::chmod(bytes.constData(), 0755);
 #else
     QSKIP("folder times as Linux keeps them");
 #endif
