@@ -196,11 +196,8 @@ QByteArray DiskFolderList::Identity() const
 
 bool DiskFolderList::FoldersRepeatWithoutLinks() const
 {
-#if defined(Q_OS_WIN)
-    return false; // no bind mounts, no hard links to folders
-#else
-    return true;
-#endif
+    // Where the mount table shows the open folder's file system mounted more than once.
+    return !m_contents || m_cache.mayRepeat(*m_contents);
 }
 
 QByteArray DiskFolderList::RawName(qsizetype i) const

@@ -46,8 +46,8 @@ FolderCache::Slot *FolderCache::find(const QString &path)
 {
     // Each path on the chain is longer than the one below it: only one can have this length.
     const auto byLength = std::lower_bound(m_chain.begin(), m_chain.end(), path.size(),
-                                           [](const Slot &slot, qsizetype size) { return slot.path.size() < size; });
-    if (byLength != m_chain.end() && byLength->path == path)
+                                           [](const Slot &slot, qsizetype size) { return slot.length < size; });
+    if (byLength != m_chain.end() && byLength->length == path.size() && QStringView(m_top).first(path.size()) == path)
         return &*byLength;
     for (Slot &slot : m_recent) {
         if (slot.path == path)
@@ -58,9 +58,14 @@ FolderCache::Slot *FolderCache::find(const QString &path)
 
 void FolderCache::forget(const QString &path)
 {
-    const auto same = [&](const Slot &slot) { return slot.path == path; };
-    std::erase_if(m_chain, same);
-    std::erase_if(m_recent, same);
+    if (Slot *found = find(path); found && found->path.isEmpty()) {
+        m_chain.erase(m_chain.begin() + (found - m_chain.data()));
+        if (!m_chain.empty())
+            m_top.truncate(m_chain.back().length);
+        else
+            m_top.clear();
+    }
+    std::erase_if(m_recent, [&](const Slot &slot) { return slot.path == path; });
 }
 
 FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString *error)
@@ -90,17 +95,20 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
 void FolderCache::keep(const QString &path, Contents contents)
 {
     const QChar separator = QDir::separator();
-    const qsizetype common = m_chain.empty() ? 0 : commonLength(path, m_chain.back().path);
+    const qsizetype common = m_chain.empty() ? 0 : commonLength(path, m_top);
     const auto isAbove = [&](const Slot &slot) {
-        const qsizetype length = slot.path.size();
+        const qsizetype length = slot.length;
         return length < path.size() && length <= common
-            && (slot.path.back() == separator || path[length] == separator);
+            && (m_top[length - 1] == separator || path[length] == separator);
     };
     std::vector<Slot> &off = m_off; // kept between readings: no allocation each time
     off.clear();
     while (!m_chain.empty() && !isAbove(m_chain.back())) {
-        if (m_chain.back().path != path)
-            off.push_back(std::move(m_chain.back()));
+        Slot &slot = m_chain.back();
+        if (slot.length != path.size() || QStringView(m_top).first(slot.length) != path) {
+            slot.path = m_top.first(slot.length);
+            off.push_back(std::move(slot));
+        }
         m_chain.pop_back();
     }
     std::erase_if(m_recent, [&](const Slot &slot) { return slot.path == path; });
@@ -111,11 +119,13 @@ void FolderCache::keep(const QString &path, Contents contents)
             continue;
         }
         const auto place = std::find_if(m_chain.begin(), m_chain.end(),
-                                        [&](const Slot &above) { return above.path.size() > slot->path.size(); });
+                                        [&](const Slot &above) { return above.length > slot->length; });
+        slot->path.clear();
         m_chain.insert(place, std::move(*slot));
         slot = m_recent.erase(slot);
     }
-    m_chain.push_back({path, std::move(contents), m_generation, ++m_uses});
+    m_chain.push_back({QString(), path.size(), std::move(contents), m_generation, ++m_uses});
+    m_top = path;
 
     for (Slot &slot : off)
         m_recent.push_back(std::move(slot));

@@ -37,6 +37,7 @@ public:
     };
 
     EntryFacts facts(const QString &folder, QByteArrayView name) const { return m_reader.facts(folder, name); }
+    bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
 
     bool isHeld() const { return m_holds > 0; }
     qint64 diskReads() const { return m_diskReads; }
@@ -44,7 +45,8 @@ public:
 private:
     struct Slot
     {
-        QString path;
+        QString path; // empty on the chain: there the first `length` characters of m_top
+        qsizetype length;
         Contents contents;
         quint64 generation; // the Hold it was read in
         quint64 lastUse;
@@ -56,6 +58,7 @@ private:
     // The folder read last, on top of those above it that were read (each path a beginning of
     // the next), and a few others used last: bounded by the depth of a tree, not by its size.
     std::vector<Slot> m_chain;
+    QString m_top; // the path of the chain's top: each path on the chain is a beginning of it
     std::vector<Slot> m_recent;
     std::vector<Slot> m_off; // scratch for keep()
     FolderReader m_reader;

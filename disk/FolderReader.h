@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-#include <vector>
+#include <memory>
 
 struct FolderContents
 {
@@ -53,7 +53,7 @@ Kind classify(unsigned char type, const std::function<std::optional<mode_t>(bool
 class FolderReader
 {
 public:
-    FolderReader() = default;
+    FolderReader();
     ~FolderReader();
     FolderReader(const FolderReader &) = delete;
     FolderReader &operator=(const FolderReader &) = delete;
@@ -65,6 +65,9 @@ public:
     static QByteArray identity(const QString &path, const FolderContents &contents);
     // The folder is as it was when `contents` was read, as its stamp shows.
     static bool unchanged(const QString &path, const FolderContents &contents);
+    // The folder read into `contents` may be reached by a second path that passes no link: its
+    // file system is mounted more than once (a bind mount), or the reader cannot tell.
+    bool mayRepeat(const FolderContents &contents) const;
     // Size and time of an entry of a folder, through a link to what it leads to (the link's own
     // when that is gone). Cheap for the folders held open.
     EntryFacts facts(const QString &folder, QByteArrayView name) const;
@@ -74,21 +77,8 @@ public:
 private:
     static void sortContents(FolderContents &out);
 
-    struct Place
-    {
-        QString path;
-        int fd;
-        quint64 device;
-        bool inodesFromEntries; // its file system gives a folder's own inode with its entries
-    };
-    // The folder's parent when the folder is opened relative to it, else null.
-    const Place *openFolder(const QString &path, int *fd);
-    void keep(Place place);
-    Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
-    void loadMounts();
-
-    bool m_keepPlaces = false;
-    std::vector<Place> m_places; // each folder inside the one before it
-    // While places are kept: the mount points, sorted, and the file system type of each.
-    std::vector<std::pair<QString, QByteArray>> m_mounts;
+    // Each system's reader keeps what it needs between readings in a state of its own,
+    // defined in its file.
+    struct State;
+    std::unique_ptr<State> m_state;
 };

@@ -3,11 +3,12 @@
 // folder gives, with a stat only where the type is unknown or a link.
 #include "FolderReader.h"
 
+#include "FileSystemTraits.h"
+#include "MountTable.h"
 #include "Paths.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -111,35 +112,34 @@ FolderEntry::Kind FolderEntry::classify(unsigned char type, const std::function<
 // Bounds the folders held open, far below the usual limit of open files.
 constexpr std::size_t MostPlaces = 64;
 
-namespace {
-
-// File systems whose "." entry carries the folder's own inode, as stat gives it; others (overlay,
-// btrfs with its subvolumes, network and FUSE file systems) are asked with fstat.
-bool givesOwnInode(QByteArrayView type)
+// What the reader keeps between readings: the folders held open on the way down a walk, each
+// inside the one before it, and the mount table read when the walk began.
+struct FolderReader::State
 {
-    return type == "ext4" || type == "ext3" || type == "ext2" || type == "xfs" || type == "tmpfs";
-}
+    struct Place
+    {
+        QString path;
+        int fd;
+        quint64 device;
+        quint64 inode;
+        FileSystemTraits traits;
+        // The inodes its entries gave for its plain subfolders, by a hash of the name, sorted:
+        // a subfolder whose "." says otherwise is a mount point (or was replaced).
+        std::vector<std::pair<std::size_t, quint64>> subfolders;
+    };
 
-// Mount points are written with octal escapes for space, tab, newline and backslash.
-QByteArray unescaped(QByteArrayView field)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.sliced(i + 1, 3).toByteArray().toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return out;
-}
+    // The folder's parent when the folder is opened relative to it, else null.
+    const Place *openFolder(const QString &path, int *fd);
+    void keep(Place place);
+    Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
+    void identify(Place &place, FolderContents &out, bool trusted);
 
-} // namespace
+    bool keepPlaces = false;
+    std::vector<Place> places;
+    MountTable mounts;
+};
+
+FolderReader::FolderReader() : m_state(std::make_unique<State>()) {}
 
 FolderReader::~FolderReader()
 {
@@ -158,22 +158,6 @@ qint64 nanoseconds(const timespec &t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-// File systems that set a folder's time at every change of its entries, to the nanosecond.
-bool keepsExactFolderTimes(int fd)
-{
-#if defined(Q_OS_LINUX)
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    constexpr unsigned long Ext = 0xEF53, Xfs = 0x58465342, Tmpfs = 0x01021994, Btrfs = 0x9123683E;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    return type == Ext || type == Xfs || type == Tmpfs || type == Btrfs;
-#else
-    Q_UNUSED(fd);
-    return false;
-#endif
-}
-
 } // namespace
 
 bool FolderReader::unchanged(const QString &path, const FolderContents &contents)
@@ -188,153 +172,178 @@ bool FolderReader::unchanged(const QString &path, const FolderContents &contents
 
 void FolderReader::keepPlaces(bool keep)
 {
-    m_keepPlaces = keep;
+    State &state = *m_state;
+    state.keepPlaces = keep;
     if (keep) {
-        loadMounts();
+        state.mounts = MountTable::read();
     } else {
-        for (const Place &place : m_places)
+        for (const State::Place &place : state.places)
             ::close(place.fd);
-        m_places.clear();
-        m_mounts.clear();
+        state.places.clear();
+        state.mounts = {};
     }
 }
 
-// Where the system says (Linux): every mount point, with its file system's type.
-void FolderReader::loadMounts()
+bool FolderReader::mayRepeat(const FolderContents &contents) const
 {
-    m_mounts.clear();
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        // id parent major:minor root MOUNT-POINT options... - TYPE source options
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
-            continue;
-        m_mounts.emplace_back(NameList::decode(unescaped(fields[4])), fields[dash + 1]);
-    }
-    std::sort(m_mounts.begin(), m_mounts.end());
+    // Outside a walk there is no table to ask: the walk that asks is told it may.
+    if (m_state->mounts.isEmpty() || contents.identity.size() != 2 * sizeof(quint64))
+        return true;
+    quint64 device = 0;
+    std::memcpy(&device, contents.identity.constData(), sizeof device);
+    return m_state->mounts.mountedMoreThanOnce(device);
 }
+
+namespace {
+
+// Opens a folder by its whole path; one longer than the system takes (PATH_MAX) a part at a
+// time from `from`, an open folder above it at `fromPath`, or from the root.
+int openByPath(const QString &path, int from, const QString &fromPath)
+{
+    const QByteArray whole = NameList::encode(path);
+    const int fd = ::open(whole.constData(), FolderFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG)
+        return fd;
+    qsizetype at = 0;
+    int dir = -1;
+    if (from >= 0 && Paths::isInside(path, fromPath)) {
+        dir = ::dup(from);
+        at = NameList::encode(Paths::withSeparator(fromPath)).size();
+    } else {
+        dir = ::open("/", FolderFlags);
+        at = 1;
+    }
+    while (dir >= 0 && at < whole.size()) {
+        qsizetype end = whole.indexOf('/', at);
+        if (end < 0)
+            end = whole.size();
+        const QByteArray part = whole.sliced(at, end - at);
+        const int next = ::openat(dir, part.constData(), FolderFlags);
+        const int failure = errno;
+        ::close(dir);
+        dir = next;
+        errno = failure;
+        at = end + 1;
+    }
+    return dir;
+}
+
+} // namespace
 
 // Relative to the parent when the parent is held open; otherwise by the whole path.
-const FolderReader::Place *FolderReader::openFolder(const QString &path, int *fd)
+const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, int *fd)
 {
     const QStringView parent = Paths::parentOf(path);
-    while (!m_places.empty() && !Paths::isInside(path, m_places.back().path)) {
-        ::close(m_places.back().fd);
-        m_places.pop_back();
+    while (!places.empty() && !Paths::isInside(path, places.back().path)) {
+        ::close(places.back().fd);
+        places.pop_back();
     }
-    if ((m_places.empty() || parent.size() != m_places.back().path.size()) && m_keepPlaces && !parent.isEmpty()) {
+    const int aboveFd = places.empty() ? -1 : places.back().fd;
+    const QString abovePath = places.empty() ? QString() : places.back().path;
+    if ((places.empty() || parent.size() != places.back().path.size()) && keepPlaces && !parent.isEmpty()) {
         // In a walk, the parent held open serves the folders beside this one too.
         const QString parentPath = parent.toString();
-        const int parentFd = ::open(NameList::encode(parentPath).constData(), FolderFlags);
+        const int parentFd = openByPath(parentPath, aboveFd, abovePath);
         if (parentFd >= 0)
             keep(placeOf(parentPath, parentFd, nullptr, nullptr));
     }
-    if (m_places.empty() || parent.size() != m_places.back().path.size()) {
-        *fd = ::open(NameList::encode(path).constData(), FolderFlags);
+    if (places.empty() || parent.size() != places.back().path.size()) {
+        *fd = openByPath(path, places.empty() ? aboveFd : places.back().fd, places.empty() ? abovePath : places.back().path);
         return nullptr;
     }
-    const QByteArray leaf = NameList::encode(path.sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)));
+    const QByteArray leaf = NameList::encode(QStringView(path).sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)));
     // A link leads anywhere: only a plain subfolder counts as inside its parent.
-    *fd = ::openat(m_places.back().fd, leaf.constData(), FolderFlags | O_NOFOLLOW);
+    *fd = ::openat(places.back().fd, leaf.constData(), FolderFlags | O_NOFOLLOW);
     if (*fd >= 0)
-        return &m_places.back();
+        return &places.back();
     if (errno == ELOOP || errno == ENOTDIR)
-        *fd = ::openat(m_places.back().fd, leaf.constData(), FolderFlags);
+        *fd = ::openat(places.back().fd, leaf.constData(), FolderFlags);
     return nullptr;
 }
 
-void FolderReader::keep(Place place)
+void FolderReader::State::keep(Place place)
 {
-    if (!m_keepPlaces) {
+    if (!keepPlaces) {
         ::close(place.fd);
         return;
     }
-    if (m_places.size() == MostPlaces) {
-        // A folder halfway up is opened by its path again if the walk comes back to it.
-        const auto middle = m_places.begin() + MostPlaces / 2;
+    if (places.size() == MostPlaces) {
+        // A folder halfway up is opened again if the walk comes back to it.
+        const auto middle = places.begin() + MostPlaces / 2;
         ::close(middle->fd);
-        m_places.erase(middle);
+        places.erase(middle);
     }
-    m_places.push_back(std::move(place));
+    places.push_back(std::move(place));
 }
 
 // Inside its parent's file system a folder's identity is the parent's device and the inode of
-// its own "." entry: no stat for each folder of a walk. A mount point, a folder reached by a
-// link or by a path the mount table does not name, and file systems that do not give their
-// own inode with "." are asked with fstat (which also gives `out` its identity and stamp).
-FolderReader::Place FolderReader::placeOf(const QString &path, int fd, const Place *parent, FolderContents *out)
+// its own "." entry: no stat for each folder of a walk. That is trusted only where the inode
+// the parent's entry gave is the one "." gives, and ".." gives the parent's: a file system
+// mounted on the folder since (or one the table names at its path) shows other inodes. The
+// rest (a mount point, a folder reached by a link or by its whole path, file systems that do
+// not give their own inode with ".") is asked with fstat, which also gives its stamp.
+FolderReader::State::Place FolderReader::State::placeOf(const QString &path, int fd, const Place *parent, FolderContents *out)
 {
-    Place place{path, fd, 0, false};
-    const auto mount = std::lower_bound(m_mounts.begin(), m_mounts.end(), path,
-                                        [](const auto &entry, const QString &p) { return entry.first < p; });
-    const bool mountPoint = mount != m_mounts.end() && mount->first == path;
-    if (parent && parent->inodesFromEntries && !mountPoint) {
+    Place place{path, fd, 0, 0, {}, {}};
+    if (parent && parent->traits.ownInodeWithDot && !mounts.at(path)) {
         place.device = parent->device;
-        place.inodesFromEntries = true;
-        return place;
+        place.traits = parent->traits;
+        return place; // trusted or not once its "." and ".." are read
     }
     struct stat self {};
-    if (::fstat(fd, &self) == 0) {
-        place.device = quint64(self.st_dev);
-        if (out) {
-            out->identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
-            // A change within a second before the reading could share its time with one just
-            // after it: only a folder left alone for longer gets a stamp. The system takes
-            // change times from its coarse clock: one in the clock's present tick could be
-            // shared by a change just after the reading, one before it cannot.
-            timespec now {};
-            timespec tick {};
-            ::clock_gettime(CLOCK_REALTIME, &now);
-            ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
-            if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && nanoseconds(self.st_ctim) < nanoseconds(tick)
-                && keepsExactFolderTimes(fd))
-                out->stamp = {quint64(self.st_dev), quint64(self.st_ino), nanoseconds(self.st_mtim), nanoseconds(self.st_ctim), true};
-        }
-    }
-    // Trusted only where the path is the folder's real one, so the mount table speaks of it: a
-    // mount point, or the first folder a walk holds open if no link is on its path. A folder
-    // opened by its path again further down (its parent let go) is not checked again.
-    const bool first = !parent && m_places.empty();
-    if (m_keepPlaces && !m_mounts.empty() && (mountPoint || first)) {
-        QByteArray type;
-        if (mountPoint) {
-            type = mount->second;
-        } else {
-            for (const auto &[point, pointType] : m_mounts) {
-                if (Paths::isSameOrInside(path, point))
-                    type = pointType; // sorted: the innermost comes last
-            }
-        }
-        bool real = !first;
-        if (first) {
-            char *resolved = ::realpath(NameList::encode(path).constData(), nullptr);
-            real = resolved && NameList::decode(QByteArrayView(resolved)) == path;
-            std::free(resolved);
-        }
-        place.inodesFromEntries = givesOwnInode(type) && real;
+    if (::fstat(fd, &self) != 0)
+        return place;
+    place.device = quint64(self.st_dev);
+    place.inode = quint64(self.st_ino);
+    // In the parent's file system, the parent's traits; a file system of its own is asked.
+    place.traits = parent && parent->device == place.device ? parent->traits : FileSystemTraitsTable::ofFolder(fd);
+    if (out) {
+        out->identity = identityOf(place.device, place.inode);
+        // A change within a second before the reading could share its time with one just
+        // after it: only a folder left alone for longer gets a stamp. The system takes
+        // change times from its coarse clock: one in the clock's present tick could be
+        // shared by a change just after the reading, one before it cannot.
+        timespec now {};
+        timespec tick {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        if (nanoseconds(self.st_mtim) < nanoseconds(now) - 1000000000 && nanoseconds(self.st_ctim) < nanoseconds(tick)
+            && place.traits.exactFolderTimes)
+            out->stamp = {place.device, place.inode, nanoseconds(self.st_mtim), nanoseconds(self.st_ctim), true};
     }
     return place;
 }
 
 bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
 {
+    State &state = *m_state;
     out = {};
     int fd = -1;
-    const Place *parent = openFolder(path, &fd);
+    const State::Place *parent = state.openFolder(path, &fd);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    Place place = placeOf(path, fd, parent, &out);
+    State::Place place = state.placeOf(path, fd, parent, &out);
+    const bool fromEntries = out.identity.isEmpty() && place.traits.ownInodeWithDot && parent;
+    // What the parent's entry said of this folder, if it said one thing.
+    quint64 expected = 0;
+    if (fromEntries) {
+        const QByteArray leaf = NameList::encode(QStringView(path).sliced(path.lastIndexOf(QDir::separator()) + 1));
+        const std::size_t key = qHash(QByteArrayView(leaf));
+        const auto &known = parent->subfolders;
+        auto it = std::lower_bound(known.begin(), known.end(), std::pair<std::size_t, quint64>(key, 0));
+        if (it != known.end() && it->first == key && (it + 1 == known.end() || (it + 1)->first != key))
+            expected = it->second;
+    }
+    const quint64 parentInode = parent ? parent->inode : 0;
+    quint64 dot = 0, dotDot = 0;
+    const bool keepSubfolders = state.keepPlaces && place.traits.ownInodeWithDot;
 
     const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type, quint64 inode) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
-            if (name[1] == 0 && place.inodesFromEntries && out.identity.isEmpty())
-                out.identity = identityOf(place.device, inode);
+            (name[1] == 0 ? dot : dotDot) = inode;
             return;
         }
         // AT_NO_AUTOMOUNT: listing a folder never mounts what an automount point stands for.
@@ -349,17 +358,30 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
         if (kind != FolderEntry::File) {
             out.folders.append(name);
             out.folderLinks.append(kind == FolderEntry::FolderLink);
+            if (keepSubfolders && kind == FolderEntry::Folder)
+                place.subfolders.emplace_back(qHash(QByteArrayView(name)), inode);
         } else {
             out.files.append(name);
         }
     });
     const int failure = errno;
-    if (out.identity.isEmpty()) { // no "." seen: ask
+    if (fromEntries && dot != 0 && dot == expected && dotDot == parentInode) {
+        place.inode = dot;
+        out.identity = identityOf(place.device, dot);
+    } else if (out.identity.isEmpty()) {
+        // Mounted on since the parent was read, or no "." seen: ask.
         struct stat self {};
-        if (::fstat(fd, &self) == 0)
-            out.identity = identityOf(quint64(self.st_dev), quint64(self.st_ino));
+        if (::fstat(fd, &self) == 0) {
+            place.device = quint64(self.st_dev);
+            place.inode = quint64(self.st_ino);
+            place.traits = FileSystemTraitsTable::ofFolder(fd);
+            out.identity = identityOf(place.device, place.inode);
+        }
+    } else if (place.inode == 0) {
+        place.inode = dot;
     }
-    keep(std::move(place));
+    std::sort(place.subfolders.begin(), place.subfolders.end());
+    state.keep(std::move(place));
     if (!complete) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(failure));
@@ -373,7 +395,7 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
 EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
 {
     int at = AT_FDCWD;
-    for (auto place = m_places.rbegin(); place != m_places.rend(); ++place) {
+    for (auto place = m_state->places.rbegin(); place != m_state->places.rend(); ++place) {
         if (place->path == folder) {
             at = place->fd;
             break;

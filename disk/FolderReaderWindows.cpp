@@ -44,7 +44,19 @@ QByteArray identityOf(const QString &path)
 
 } // namespace
 
+struct FolderReader::State
+{
+    bool keepPlaces = false;
+};
+
+FolderReader::FolderReader() : m_state(std::make_unique<State>()) {}
+
 FolderReader::~FolderReader() = default;
+
+bool FolderReader::mayRepeat(const FolderContents &) const
+{
+    return false; // no bind mounts, no hard links to folders
+}
 
 QByteArray FolderReader::identity(const QString &path, const FolderContents &)
 {
@@ -58,7 +70,7 @@ bool FolderReader::unchanged(const QString &, const FolderContents &)
 
 void FolderReader::keepPlaces(bool keep)
 {
-    m_keepPlaces = keep;
+    m_state->keepPlaces = keep;
 }
 
 namespace {

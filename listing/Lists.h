@@ -33,8 +33,8 @@ public:
     virtual QByteArray Identity() const { return Path().toUtf8(); }
     // Where the open folder really is, every link on its path followed; empty when unknown.
     virtual QString RealPath() const { return Path(); }
-    // A folder may be reached by a second path that passes no link (a bind mount); where it
-    // cannot, as on Windows, only links and what lies under them need identities.
+    // The open folder may be reached by a second path that passes no link (a bind mount);
+    // where it cannot, as on Windows, only links and what lies under them need identities.
     virtual bool FoldersRepeatWithoutLinks() const { return true; }
     virtual QChar Separator() const { return QDir::separator(); }
     virtual QString ErrorString() const { return {}; }

@@ -29,7 +29,7 @@ void TreeWalk::ListTreePaths(const QString &folder, const QString &restoreTo)
 
 void TreeWalk::start(Mode mode, const QString &folder, const QString &restoreTo)
 {
-    if (m_depth == 0) {
+    if (!m_started) {
         // The walk's own reading of its first folder: the lists may show an older one, made
         // while browsing or before the listing file was opened.
         if (!m_dir.SetPath(folder))
@@ -40,44 +40,95 @@ void TreeWalk::start(Mode mode, const QString &folder, const QString &restoreTo)
     walk(mode, folder, restoreTo);
 }
 
-void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
+QString TreeWalk::pathOf(const Frame &frame) const
+{
+    return frame.ownPath.isEmpty() ? m_deepest.first(frame.length) : frame.ownPath;
+}
+
+// Begins walking a folder (where the folder list stands); false when the walk is to end.
+bool TreeWalk::push(const QString &folder, const QString &restoreTo, bool restoreToParent)
 {
     if (m_hooks.yield && !m_hooks.yield()) {
         m_abandoned = true;
-        return;
+        return false;
     }
+    Frame frame;
+    frame.restoreTo = restoreToParent ? QString() : restoreTo;
+    frame.restoreToParent = restoreToParent;
     // Every folder being walked lies inside the start or a link walked: without second paths
     // that pass no link, what a link leads to is checked by its real path alone.
-    const QByteArray identity = m_dir.FoldersRepeatWithoutLinks() ? m_dir.Identity() : QByteArray();
-    if (!identity.isEmpty())
-        m_chain.insert(identity);
-    ++m_depth;
-
-    // A folder that changes while the walk is below it shifts its subfolders' places: a
-    // subfolder already walked from here is not walked again.
-    QSet<QString> walked;
-    for (qsizetype n = m_dir.ListCount(); n > 0 && !m_abandoned; --n) {
-        const QString saved = m_dir.Path();
-        m_dir.SetPath(folder);
-        if (m_dir.Path() == folder && n <= m_dir.ListCount()) {
-            const QString subfolder = m_dir.List(n - 1);
-            if (!walked.contains(subfolder) && enterSubfolder(n - 1, subfolder, saved)) {
-                walked.insert(subfolder);
-                walk(mode, m_dir.Path(), saved);
-            }
+    if (m_dir.FoldersRepeatWithoutLinks()) {
+        frame.identity = m_dir.Identity();
+        m_chain.insert(frame.identity);
+        m_walked.insert(frame.identity);
+    }
+    frame.next = m_dir.ListCount();
+    if (!m_frames.empty() && m_frames.back().ownPath.isEmpty()
+        && !Paths::isInside(folder, m_deepest.first(m_frames.back().length), m_dir.Separator())) {
+        // Not below its parent's path as text: the folders above keep their own paths.
+        for (Frame &above : m_frames) {
+            if (above.ownPath.isEmpty())
+                above.ownPath = pathOf(above);
         }
-        if (mode == Mode::Paths && !m_abandoned)
+    }
+    m_deepest = folder;
+    frame.length = folder.size();
+    m_frames.push_back(std::move(frame));
+    return true;
+}
+
+// A post-order walk with a stack of its own, not recursion: any depth is walked.
+void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
+{
+    const bool outermost = !m_started;
+    m_started = true;
+    const std::size_t base = m_frames.size();
+    if (!push(folder, restoreTo, false))
+        return;
+    while (m_frames.size() > base) {
+        Frame &frame = m_frames.back();
+        if (frame.next > 0 && !m_abandoned) {
+            const qsizetype n = frame.next--;
+            const QString here = pathOf(frame);
+            const QString saved = m_dir.Path();
+            m_dir.SetPath(here);
+            bool entered = false;
+            if (m_dir.Path() == here && n <= m_dir.ListCount()) {
+                // A folder that changes while the walk is below it shifts its subfolders'
+                // places: a subfolder already walked from here is not walked again.
+                const QString subfolder = m_dir.List(n - 1);
+                const QString prefix = Paths::withSeparator(here, m_dir.Separator());
+                const QString name = subfolder.startsWith(prefix) ? subfolder.sliced(prefix.size()) : subfolder;
+                if (!frame.walked.contains(name) && enterSubfolder(n - 1, subfolder, saved)) {
+                    frame.walked.insert(name);
+                    entered = true;
+                    if (!push(m_dir.Path(), saved, saved == here))
+                        entered = false;
+                }
+            }
+            if (!entered && mode == Mode::Paths && !m_abandoned)
+                m_files.Refresh();
+            continue;
+        }
+        // Every subfolder done (or the walk abandoned): the folder's own section.
+        const QString here = pathOf(frame);
+        const QString back = frame.restoreToParent ? pathOf(m_frames[m_frames.size() - 2]) : frame.restoreTo;
+        if (!frame.identity.isEmpty())
+            m_chain.remove(frame.identity);
+        m_frames.pop_back();
+        if (!m_frames.empty())
+            m_deepest = pathOf(m_frames.back());
+        if (!m_abandoned) {
+            writeFolderSection(mode, here);
+            if (!back.isEmpty())
+                m_dir.SetPath(back);
+        }
+        // Back in the parent's loop: what followed the walk of one of its subfolders.
+        if (m_frames.size() > base && mode == Mode::Paths && !m_abandoned)
             m_files.Refresh();
     }
-    --m_depth;
-    if (!identity.isEmpty())
-        m_chain.remove(identity);
-    if (m_abandoned)
-        return;
-
-    writeFolderSection(mode, folder);
-    if (!restoreTo.isEmpty())
-        m_dir.SetPath(restoreTo);
+    if (outermost)
+        m_started = false;
 }
 
 // Moves the folder list onto a subfolder worth walking; otherwise leaves it on `saved`.
@@ -85,8 +136,6 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
 // before, and what a link leads to inside either of those.
 bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved)
 {
-    if (m_depth >= MaxDepth)
-        return false;
     const bool link = m_dir.ListIsLink(index);
     if (!m_dir.SetPath(subfolder))
         return false; // refused: never walk the folder we are still in
@@ -95,7 +144,7 @@ bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const Q
     if (plainAndNew)
         return true;
     const QByteArray identity = m_dir.Identity();
-    bool covered = m_chain.contains(identity) || m_rootIdentities.contains(identity);
+    bool covered = m_chain.contains(identity) || m_rootIdentities.contains(identity) || m_walked.contains(identity);
     QString realPath;
     if (!covered && link) {
         realPath = m_dir.RealPath();

@@ -40,9 +40,6 @@ public:
     qint64 entriesListed() const { return m_entries; }
     bool abandoned() const { return m_abandoned; }
 
-    // Deeper than any path the system can open; keeps the recursion bounded regardless.
-    static constexpr int MaxDepth = 4096;
-
 private:
     enum class Mode { Names, Paths };
     // A folder whose whole tree this walk lists: the start, and each link walked.
@@ -52,8 +49,24 @@ private:
         QString realPath;
     };
 
+    // A folder being walked. Its path is the beginning of the deepest one's (m_deepest), so a
+    // walk holds the path of its deepest folder once, whatever its depth; a folder whose path
+    // is not so (the folder list gave a subfolder another form) holds its own.
+    struct Frame
+    {
+        qsizetype length = 0;
+        QString ownPath;
+        QString restoreTo; // where the folder list goes once it is written; empty: its parent
+        bool restoreToParent = false;
+        qsizetype next = 0; // subfolders left to walk, from the last
+        QByteArray identity;
+        QSet<QString> walked; // names of subfolders walked from here
+    };
+
     void start(Mode mode, const QString &folder, const QString &restoreTo);
     void walk(Mode mode, const QString &folder, const QString &restoreTo);
+    bool push(const QString &folder, const QString &restoreTo, bool restoreToParent);
+    QString pathOf(const Frame &frame) const;
     bool enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved);
     bool isCovered(const QString &realPath) const;
     void writeFolderSection(Mode mode, const QString &folder);
@@ -64,7 +77,12 @@ private:
     Hooks m_hooks;
     RowWriter *m_rows = nullptr;
     QSet<QByteArray> m_chain; // identities of the folders being walked
-    int m_depth = 0;
+    // Identities of every folder walked that may be reached again by another path with no
+    // link (its file system mounted more than once): each is listed once.
+    QSet<QByteArray> m_walked;
+    std::vector<Frame> m_frames;
+    QString m_deepest;
+    bool m_started = false;
     std::vector<Root> m_roots;
     QSet<QByteArray> m_rootIdentities;
     qint64 m_entries = 0;

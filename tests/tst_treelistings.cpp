@@ -10,6 +10,7 @@
 #include "TestUtil.h"
 #include "TreeListings.h"
 
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +100,7 @@ private slots:
     void undecodableFolderNamesAreWalked_data();
     void undecodableFolderNamesAreWalked();
     void thousandFoldersDeep();
+    void anyDepthIsWalked();
     void fortyThousandFiles_data();
     void fortyThousandFiles();
     void readsStayLinear_data();
@@ -107,6 +109,9 @@ private slots:
     void folderLinksAreWalkedOnce();
     void bindMountsAreToldByIdentity_data();
     void bindMountsAreToldByIdentity();
+    void bindMountedFolderIsListedOnce_data();
+    void bindMountedFolderIsListedOnce();
+    void fileSystemMountedDuringTheWalk();
     void writeFailuresAreCounted();
 
 private:
@@ -366,6 +371,44 @@ void TestTreeListings::thousandFoldersDeep()
     QCOMPARE(lists.dir.Path(), native(dir.path()));
 }
 
+// A chain of 5,000 folders, its paths far past the 4,096 bytes a system call takes: every
+// folder has its section, as the window walks it.
+void TestTreeListings::anyDepthIsWalked()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
+    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
+    constexpr int Depth = 5000;
+    int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QVERIFY(::close(::openat(fd, "top.txt", O_CREAT | O_WRONLY, 0644)) == 0);
+    for (int level = 0; level < Depth && fd >= 0; ++level) {
+        QVERIFY(::mkdirat(fd, "d", 0755) == 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        QVERIFY(fd >= 0);
+        QVERIFY(::close(::openat(fd, "f.txt", O_CREAT | O_WRONLY, 0644)) == 0);
+    }
+    ::close(fd);
+    QStringList expected;
+    for (int level = 0; level < Depth; ++level)
+        expected += section("d", {" 1. F.Txt"});
+    expected += section(QFileInfo(dir.path()).fileName(), {" 1. Top.Txt"});
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.path()));
+    FolderCache::Hold hold(lists.cache);
+    const QByteArray written = walkReal(lists, false);
+    QCOMPARE(written.count(" 1. F.Txt\r\n"), Depth);
+    QCOMPARE(written, lines(expected));
+    QCOMPARE(lists.dir.Path(), native(dir.path()));
+#else
+    QSKIP("a chain made relative to its folders with POSIX calls");
+#endif
+}
+
 void TestTreeListings::fortyThousandFiles_data()
 {
     QTest::addColumn<bool>("onDisk");
@@ -539,6 +582,83 @@ void TestTreeListings::bindMountsAreToldByIdentity()
              lines(section("x", {" 1. In.Txt"}) + section("b", {" 1. F.Txt"}) + section("start", {" 1. S.Txt"})));
 #else
     QSKIP("bind mounts as Linux makes them");
+#endif
+}
+
+void TestTreeListings::bindMountedFolderIsListedOnce_data()
+{
+    folderLinksAreWalkedOnce_data();
+}
+
+// A folder of the tree mounted a second time inside it is listed once, under the path met
+// first, and a link to it is not walked again either.
+void TestTreeListings::bindMountedFolderIsListedOnce()
+{
+#if defined(Q_OS_LINUX)
+    QFETCH(bool, held);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const auto at = [&](const char *name) { return dir.filePath(QString::fromUtf8(name)); };
+    for (const char *name : {"start/s.txt", "start/a/f.txt", "start/a/in/g.txt"})
+        QVERIFY(TestUtil::writeFile(at(name)));
+    QVERIFY(QDir().mkpath(at("start/b")));
+    QVERIFY(TestUtil::makeLink(at("start/b/in"), at("start/c")));
+    if (::mount(QFile::encodeName(at("start/a")).constData(), QFile::encodeName(at("start/b")).constData(), nullptr, MS_BIND,
+                nullptr) != 0)
+        QSKIP("bind mounts need the right to mount");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(at("start/b")).constData(), MNT_DETACH); });
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(at("start")));
+    std::optional<FolderCache::Hold> hold;
+    if (held)
+        hold.emplace(lists.cache);
+    // c leads to b/in, listed already: not walked; then b (the same folder as a), then a.
+    QCOMPARE(walkReal(lists, false),
+             lines(section("in", {" 1. G.Txt"}) + section("b", {" 1. F.Txt"}) + section("start", {" 1. S.Txt"})));
+#else
+    QSKIP("bind mounts as Linux makes them");
+#endif
+}
+
+// A file system mounted while the walk runs is walked, though the walk's mount table does not
+// show it and its root looks like a folder walked already: every tmpfs root is inode 1, and
+// so is the start here.
+void TestTreeListings::fileSystemMountedDuringTheWalk()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QByteArray start = QFile::encodeName(dir.filePath(QStringLiteral("start")));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("start"))));
+    if (::mount("varmeno-test", start.constData(), "tmpfs", 0, nullptr) != 0)
+        QSKIP("mounting a tmpfs needs the right to mount");
+    QStringList mounted{dir.filePath(QStringLiteral("start"))};
+    const auto unmount = qScopeGuard([&] {
+        for (const QString &point : mounted)
+            ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+    });
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("start/s.txt"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("start/a/m"))));
+    const QByteArray point = start + "/a/m";
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.filePath(QStringLiteral("start"))));
+    FolderCache::Hold hold(lists.cache);
+    bool first = true;
+    TreeWalk::Hooks hooks;
+    hooks.yield = [&] {
+        // Once the walk has begun (its mount table read, its first folder read): a new tmpfs.
+        if (first && ::mount("varmeno-test", point.constData(), "tmpfs", 0, nullptr) == 0) {
+            mounted.prepend(QFile::decodeName(point));
+            TestUtil::writeFile(QFile::decodeName(point + "/in.txt"));
+        }
+        first = false;
+        return true;
+    };
+    const QByteArray written = walkReal(lists, false, hooks);
+    QCOMPARE(mounted.size(), 2);
+    QCOMPARE(written, lines(section("m", {" 1. In.Txt"}) + section("start", {" 1. S.Txt"})));
+#else
+    QSKIP("mounts as Linux makes them");
 #endif
 }
 
