@@ -142,8 +142,9 @@ void appendJsonString(QByteArray &row, QByteArrayView text)
     row.append('"');
 }
 
-// Local offset from UTC at a moment, in seconds. Every zone's offset is a whole number of
-// quarter hours, so its changes fall on quarter hours: one asked for serves the whole quarter.
+// Local offset from UTC at a moment, in seconds. Zones change their offsets on quarter hours,
+// so one asked for serves the whole quarter; where a change falls elsewhere (old local mean
+// times), each moment is asked for.
 long utcOffsetAt(qint64 t, RowWriter::Offsets &offsets)
 {
     const auto offsetOf = [](qint64 at) -> long {
@@ -189,7 +190,11 @@ void appendDigits(QByteArray &out, qint64 value, int width)
 QByteArray RowWriter::localTime(qint64 t, Offsets *offsets)
 {
     Offsets own;
-    const long offset = utcOffsetAt(t, offsets ? *offsets : own);
+    // ISO 8601 and RFC 3339 write offsets in whole minutes: a time whose offset has seconds
+    // (local mean time, in many zones before 1900) is written in UTC, so it names its instant.
+    const long zoneOffset = utcOffsetAt(t, offsets ? *offsets : own);
+    const bool utc = zoneOffset % 60 != 0;
+    const long offset = utc ? 0 : zoneOffset;
     const qint64 local = t + offset;
     const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const qint64 secondOfDay = local - days * 86400;
@@ -219,6 +224,10 @@ QByteArray RowWriter::localTime(qint64 t, Offsets *offsets)
     appendDigits(out, secondOfDay / 60 % 60, 2);
     out.append(':');
     appendDigits(out, secondOfDay % 60, 2);
+    if (utc) {
+        out.append('Z');
+        return out;
+    }
     const long magnitude = offset < 0 ? -offset : offset;
     out.append(offset < 0 ? '-' : '+');
     appendDigits(out, magnitude / 3600, 2);

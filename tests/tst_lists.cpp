@@ -6,6 +6,7 @@
 #include "FolderCache.h"
 #include "DiskFolderList.h"
 #include "FolderReader.h"
+#include "MountTable.h"
 #include "NameList.h"
 #include "NaturalOrder.h"
 #include "ReferenceRules.h"
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #if defined(Q_OS_LINUX)
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #endif
 #endif
@@ -52,6 +54,8 @@ private slots:
     void linksAreMarked();
     void oneReadServesBothLists();
     void unchangedFoldersAreNotReadAgain();
+    void mountTableTakesTheLastMount_data();
+    void mountTableTakesTheLastMount();
     void restoredTimesHideNoChange_data();
     void restoredTimesHideNoChange();
     void awkwardNames();
@@ -448,6 +452,44 @@ void TestLists::unchangedFoldersAreNotReadAgain()
     QCOMPARE(cache.diskReads(), reads + 3);
 #else
     QSKIP("folder times as Linux keeps them");
+#endif
+}
+
+void TestLists::mountTableTakesTheLastMount_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::newRow("ext4 over tmpfs") << QByteArray("tmpfs") << QByteArray("ext4");
+    QTest::newRow("tmpfs over ext4") << QByteArray("ext4") << QByteArray("tmpfs");
+    QTest::newRow("overlay over xfs") << QByteArray("xfs") << QByteArray("overlay");
+}
+
+// Two file systems mounted on one point: the later hides the earlier, and the table lists
+// mounts in the order they were made. Bind mounts show one device more than once.
+void TestLists::mountTableTakesTheLastMount()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    const QByteArray text = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                            "30 22 0:40 / /mnt/stack rw,relatime shared:5 - " + first + " a rw\n"
+                            "31 30 0:41 / /mnt/stack rw - " + second + " b rw\n"
+                            "32 22 8:1 /home /srv/home rw - ext4 /dev/sda1 rw\n"
+                            "33 22 0:42 / /mnt/sp\\040ace\\134 rw - xfs /dev/sdc rw\n"
+                            "a line that is no mount\n";
+    const MountTable table = MountTable::parse(text);
+    const MountTable::Mount *stacked = table.at(QStringLiteral("/mnt/stack"));
+    QVERIFY(stacked);
+    QCOMPARE(stacked->type, second);
+    QCOMPARE(table.at(QStringLiteral("/"))->type, QByteArray("ext4"));
+    QVERIFY(table.at(QStringLiteral("/mnt/sp ace\\")));
+    QCOMPARE(table.at(QStringLiteral("/mnt/sp ace\\"))->type, QByteArray("xfs"));
+    QVERIFY(!table.at(QStringLiteral("/mnt")));
+    QVERIFY(!table.at(QStringLiteral("/srv")));
+#if defined(Q_OS_LINUX)
+    QCOMPARE(stacked->device, quint64(makedev(0, 41)));
+    QVERIFY(table.mountedMoreThanOnce(makedev(8, 1)));
+    QVERIFY(!table.mountedMoreThanOnce(makedev(0, 40)));
+    QVERIFY(!table.mountedMoreThanOnce(makedev(0, 41)));
 #endif
 }
 

@@ -256,6 +256,11 @@ void TestRows::localTime_data()
     QTest::newRow("quarter hours ahead") << QByteArray("<+0545>-5:45") << qint64(0) << QByteArray("1970-01-01T05:45:00+05:45");
     QTest::newRow("before 1970") << QByteArray("UTC0") << qint64(-1) << QByteArray("1969-12-31T23:59:59+00:00");
     QTest::newRow("leap day") << QByteArray("UTC0") << qint64(951825600) << QByteArray("2000-02-29T12:00:00+00:00");
+    // Local mean time, as old dates in many zones have it: ISO 8601 writes no seconds in an
+    // offset, so such a time is written in UTC; whole minutes stay local.
+    QTest::newRow("offset with seconds, behind") << QByteArray("<-004430>0:44:30") << qint64(0) << QByteArray("1970-01-01T00:00:00Z");
+    QTest::newRow("offset with seconds, ahead") << QByteArray("<+054116>-5:41:16") << qint64(-1) << QByteArray("1969-12-31T23:59:59Z");
+    QTest::newRow("whole minutes, not quarters") << QByteArray("<+0020>-0:20") << qint64(0) << QByteArray("1970-01-01T00:20:00+00:20");
 }
 
 void TestRows::localTime()
