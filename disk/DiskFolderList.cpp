@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -146,6 +148,8 @@ bool DiskFolderList::SetPath(const QString &path)
     const bool moved = target != m_path || contents != m_contents;
     m_path = target;
     m_contents = std::move(contents);
+    if (m_watcher && !m_cache.isHeld())
+        watchOpenFolder();
     if (moved)
         emit changed();
     return true;
@@ -154,6 +158,50 @@ bool DiskFolderList::SetPath(const QString &path)
 bool DiskFolderList::Refresh()
 {
     return SetPath(m_path);
+}
+
+void DiskFolderList::watchDisk(bool on)
+{
+    if (!on) {
+        delete m_watcher;
+        delete m_settle;
+        m_watcher = nullptr;
+        m_settle = nullptr;
+        m_watched.clear();
+        return;
+    }
+    if (m_watcher)
+        return;
+    m_watcher = new QFileSystemWatcher(this);
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(100);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_settle, &QTimer::timeout, this, &DiskFolderList::followChange);
+    watchOpenFolder();
+}
+
+void DiskFolderList::watchOpenFolder()
+{
+    if (m_watched == m_path)
+        return;
+    if (!m_watched.isEmpty())
+        m_watcher->removePath(m_watched);
+    m_watched = m_path;
+    if (!m_path.isEmpty())
+        m_watcher->addPath(m_path);
+}
+
+void DiskFolderList::followChange()
+{
+    if (m_cache.isHeld())
+        return; // a walk reads what it lists; the window reads again when it ends
+    if (Refresh())
+        return;
+    for (QString up = Paths::parentOf(m_path).toString(); !up.isEmpty(); up = Paths::parentOf(up).toString()) {
+        if (SetPath(up))
+            return;
+    }
 }
 
 qsizetype DiskFolderList::ListCount() const

@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+class QFileSystemWatcher;
+class QTimer;
+
 class DiskFolderList : public QObject, public FolderList
 {
     Q_OBJECT
@@ -28,6 +31,11 @@ public:
 
     // Re-reads the open folder.
     bool Refresh();
+    // Follows the disk, as a file manager's lists do: a change to the open folder's entries
+    // reads it again within a moment, and an open folder that has gone gives way to the
+    // nearest one above it that is there. A walk's own readings (while the cache is held)
+    // move nothing.
+    void watchDisk(bool on);
     // What the list shows now, for a view to keep while the list moves on.
     FolderCache::Contents contents() const { return m_contents; }
     // Full path in the list's own form: native separators, no trailing one but at a root.
@@ -44,7 +52,13 @@ signals:
     void changed();
 
 private:
+    void watchOpenFolder();
+    void followChange();
+
     FolderCache &m_cache;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_settle = nullptr; // a burst of changes is read once
+    QString m_watched;
     FolderCache::Contents m_contents;
     QString m_path;
     QString m_error;

@@ -78,6 +78,7 @@ private slots:
     void viewsFollowAWalkAtScreenRate();
     void dropDuringAWalkIsIgnored();
     void treeListingsSeeTheDiskAsItIsNow();
+    void singleListingsSeeTheDiskAsItIsNow();
     void listingFileInsideTheTree_data();
     void listingFileInsideTheTree();
     void failuresAreReported_data();
@@ -337,6 +338,29 @@ void TestCommands::listingFileInsideTheTree_data()
     QTest::newRow("names") << false << false;
     QTest::newRow("paths") << true << false;
     QTest::newRow("paths, a folder left alone for a while") << true << true;
+}
+
+// Make List reads the one folder it lists afresh: a file made since the lists read it is
+// listed (and shown), a folder removed since is not listed as it was.
+void TestCommands::singleListingsSeeTheDiskAsItIsNow()
+{
+    choosePattern(QStringLiteral(" *.mp3"));
+    QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("music/new.mp3"))));
+    m_dialog->answer(file(QStringLiteral("names.txt")));
+    ui().Command1->click();
+    QCOMPARE(TestUtil::readAll(file(QStringLiteral("names.txt"))),
+             lines(section("music", {"  1. B Side.Mp3", "  2. Intro.Mp3", "  3. New.Mp3"})));
+    QCOMPARE(form().fileList().names(), (QStringList{"b SIDE.MP3", "Intro.mp3", "new.mp3"}));
+
+    QVERIFY(QDir().mkpath(m_tree->filePath(QStringLiteral("music/live/sub"))));
+    openFolder(m_tree->filePath(QStringLiteral("music/live")));
+    QVERIFY(QDir(m_tree->filePath(QStringLiteral("music/live"))).removeRecursively());
+    ui().Option3->click();
+    m_dialog->answer(file(QStringLiteral("folders.txt")));
+    ui().Command1->click();
+    QVERIFY(!QFileInfo::exists(file(QStringLiteral("folders.txt"))));
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY(m_warnings.first().startsWith(QStringLiteral("Cannot open folder")));
 }
 
 // The listing file is opened before the walk reads its folder, so a new one inside the tree

@@ -56,6 +56,7 @@ private slots:
     void unchangedFoldersAreNotReadAgain();
     void mountTableTakesTheLastMount_data();
     void mountTableTakesTheLastMount();
+    void listsFollowTheDisk();
     void restoredTimesHideNoChange_data();
     void restoredTimesHideNoChange();
     void awkwardNames();
@@ -491,6 +492,32 @@ void TestLists::mountTableTakesTheLastMount()
     QVERIFY(!table.mountedMoreThanOnce(makedev(0, 40)));
     QVERIFY(!table.mountedMoreThanOnce(makedev(0, 41)));
 #endif
+}
+
+// Watching the disk, the lists follow it as a file manager's do: a new file shows, a folder
+// that has gone gives way to the nearest one above it that is there.
+void TestLists::listsFollowTheDisk()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("x"))));
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&folders);
+    folders.watchDisk(true);
+    QVERIFY(folders.SetPath(dir.path()));
+    QCOMPARE(files.names(), QStringList{"x"});
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("y"))));
+    QTRY_COMPARE(files.names(), (QStringList{"x", "y"}));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub/deeper"))));
+    QTRY_COMPARE(folders.ListCount(), 1);
+    QVERIFY(folders.SetPath(folders.List(0)));
+    QVERIFY(folders.SetPath(folders.List(0)));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("sub"))).removeRecursively());
+    QTRY_COMPARE(folders.Path(), TestUtil::native(dir.path()));
+    QCOMPARE(folders.ListCount(), 0);
+    QCOMPARE(files.names(), (QStringList{"x", "y"}));
 }
 
 void TestLists::restoredTimesHideNoChange_data()

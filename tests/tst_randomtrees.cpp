@@ -11,7 +11,9 @@
 #include "TreeListings.h"
 
 #include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #if defined(Q_OS_UNIX)
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -39,11 +42,8 @@ QString decoded(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-QByteArray identityOf(const QByteArray &path)
+QByteArray identityOf(const struct stat &st)
 {
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return {};
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
 }
 
@@ -72,8 +72,13 @@ public:
     QByteArray list(const QByteArray &start)
     {
         char real[PATH_MAX];
-        m_roots = {{identityOf(start), ::realpath(start.constData(), real) ? QByteArray(real) : QByteArray()}};
-        walk(start, decoded(start));
+        const int fd = ::open(start.constData(), O_RDONLY | O_DIRECTORY);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            return {};
+        m_roots = {{identityOf(st), ::realpath(start.constData(), real) ? QByteArray(real) : QByteArray()}};
+        walk(fd, start, decoded(start), identityOf(st));
+        ::close(fd);
         return m_out;
     }
 
@@ -84,11 +89,13 @@ private:
         QByteArray real;
     };
 
-    void walk(const QByteArray &path, const QString &shown)
+    // Each folder is opened relative to its parent, so that any depth can be read.
+    void walk(int fd, const QByteArray &path, const QString &shown, const QByteArray &identity)
     {
         QList<std::pair<QString, QByteArray>> folders;
         QStringList files;
-        DIR *dir = ::opendir(path.constData());
+        const int own = ::dup(fd);
+        DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
         if (!dir)
             return;
         while (const dirent *entry = ::readdir(dir)) {
@@ -96,7 +103,7 @@ private:
             if (name == "." || name == "..")
                 continue;
             struct stat st {};
-            const bool folder = ::stat((path + '/' + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            const bool folder = ::fstatat(fd, name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
             (folder ? static_cast<void>(folders.append({decoded(name), name})) : files.append(decoded(name)));
         }
         ::closedir(dir);
@@ -106,31 +113,31 @@ private:
             return order != 0 ? order < 0 : a.second < b.second;
         });
 
-        const QByteArray identity = identityOf(path);
         m_chain.insert(identity);
         for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
             const auto &[name, bytes] = *it;
             const QByteArray child = path + '/' + bytes;
-            const QByteArray childIdentity = identityOf(child);
-            DIR *probe = ::opendir(child.constData());
-            if (!probe)
+            const int childFd = ::openat(fd, bytes.constData(), O_RDONLY | O_DIRECTORY);
+            struct stat st {};
+            if (childFd < 0)
                 continue;
-            ::closedir(probe);
+            ::fstat(childFd, &st);
+            const QByteArray childIdentity = identityOf(st);
             const bool covered = m_chain.contains(childIdentity)
                 || std::any_of(m_roots.begin(), m_roots.end(), [&](const Root &r) { return r.identity == childIdentity; });
-            if (covered)
-                continue;
-            struct stat st {};
-            if (::lstat(child.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-                char real[PATH_MAX];
-                if (!::realpath(child.constData(), real))
-                    continue;
-                const QByteArray target(real);
-                if (std::any_of(m_roots.begin(), m_roots.end(), [&](const Root &r) { return isSameOrBelow(target, r.real); }))
-                    continue;
-                m_roots.append({childIdentity, target});
+            bool walked = !covered;
+            if (walked && ::fstatat(fd, bytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                char *real = ::realpath(child.constData(), nullptr); // no buffer on the stack of a deep walk
+                const QByteArray target = real ? QByteArray(real) : QByteArray();
+                std::free(real);
+                walked = !target.isEmpty()
+                    && std::none_of(m_roots.begin(), m_roots.end(), [&](const Root &r) { return isSameOrBelow(target, r.real); });
+                if (walked)
+                    m_roots.append({childIdentity, target});
             }
-            walk(child, shown + u'/' + name);
+            if (walked)
+                walk(childFd, child, shown + u'/' + name, childIdentity);
+            ::close(childFd);
         }
         m_chain.remove(identity);
 
@@ -176,7 +183,90 @@ public:
         }
     }
 
+    // Gives every folder of the tree an old modification time, as a copy that keeps times does.
+    void age()
+    {
+        const int fd = ::open(m_root.constData(), O_RDONLY | O_DIRECTORY);
+        ageBelow(fd, ::time(nullptr) - 3600);
+        ::close(fd);
+    }
+
+    // Changes some folders (a file added or removed, a folder added or removed) and then puts
+    // each one's modification time back, as touch -r, rsync -t, cp -p or tar x do.
+    void changeAndRestoreTimes()
+    {
+        for (const QByteArray &folder : m_folders) {
+            if (m_random.bounded(3) != 0)
+                continue;
+            struct stat before {};
+            if (::lstat(folder.constData(), &before) != 0 || !S_ISDIR(before.st_mode))
+                continue;
+            switch (m_random.bounded(4)) {
+            case 0:
+                ::close(::open((folder + '/' + freshName(folder)).constData(), O_CREAT | O_WRONLY, 0644));
+                break;
+            case 1:
+                removeOne(folder, false);
+                break;
+            case 2: {
+                const QByteArray fresh = folder + '/' + freshName(folder);
+                if (::mkdir(fresh.constData(), 0755) == 0)
+                    ::close(::open((fresh + '/' + freshName(fresh)).constData(), O_CREAT | O_WRONLY, 0644));
+                break;
+            }
+            default:
+                removeOne(folder, true);
+            }
+            const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            ::utimensat(AT_FDCWD, folder.constData(), times, AT_SYMLINK_NOFOLLOW);
+        }
+    }
+
 private:
+    static void ageBelow(int fd, std::time_t when)
+    {
+        const timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
+        ::futimens(fd, times);
+        const int own = ::dup(fd);
+        DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
+        if (!dir)
+            return;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            struct stat st {};
+            if (name == "." || name == ".." || ::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            const int child = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (child >= 0) {
+                ageBelow(child, when);
+                ::close(child);
+            }
+        }
+        ::closedir(dir);
+    }
+
+    // Removes a file, or an empty folder, of the folder, if it has one.
+    static void removeOne(const QByteArray &folder, bool emptyFolder)
+    {
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir)
+            return;
+        QByteArray chosen;
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            struct stat st {};
+            if (name == "." || name == ".." || ::lstat((folder + '/' + name).constData(), &st) != 0)
+                continue;
+            if (emptyFolder ? S_ISDIR(st.st_mode) && st.st_nlink == 2 : S_ISREG(st.st_mode)) {
+                chosen = name;
+                break;
+            }
+        }
+        ::closedir(dir);
+        if (!chosen.isEmpty())
+            emptyFolder ? ::rmdir((folder + '/' + chosen).constData()) : ::unlink((folder + '/' + chosen).constData());
+    }
+
     static QList<QByteArray> pool()
     {
         QList<QByteArray> names;
@@ -266,28 +356,65 @@ private:
     QHash<QByteArray, QSet<QByteArray>> m_used;
 };
 
-// The real lists, coupled as the window couples them, walked as the window walks.
-QByteArray listReally(const QString &start, bool paths, const QString &pattern, const QString &output)
+// The real lists, coupled as the window couples them.
+struct RealLists
 {
     FolderCache cache;
-    DiskFolderList dir(cache, nullptr);
-    DiskFileList files(cache, nullptr);
-    files.follow(&dir);
-    files.SetPattern(pattern);
-    if (!dir.SetPath(start))
+    DiskFolderList dir{cache, nullptr};
+    DiskFileList files{cache, nullptr};
+    RealLists() { files.follow(&dir); }
+};
+
+// The lists walked as the window walks them.
+QByteArray listReally(RealLists &lists, const QString &start, bool paths, const QString &pattern, const QString &output)
+{
+    lists.files.SetPattern(pattern);
+    if (!lists.dir.SetPath(start))
         return "cannot open the start";
     QFile::remove(output);
     ListingFile out;
     if (!out.open(output))
         return "cannot open the output";
     {
-        FolderCache::Hold hold(cache);
-        TreeWalk walk(dir, files, out);
-        paths ? walk.ListTreePaths(dir.Path(), QString()) : walk.ListTreeNames(dir.Path(), QString());
+        FolderCache::Hold hold(lists.cache);
+        TreeWalk walk(lists.dir, lists.files, out);
+        paths ? walk.ListTreePaths(lists.dir.Path(), QString()) : walk.ListTreeNames(lists.dir.Path(), QString());
     }
     if (!out.close())
         return "cannot close the output";
     return TestUtil::readAll(output);
+}
+
+QByteArray listReally(const QString &start, bool paths, const QString &pattern, const QString &output)
+{
+    RealLists lists;
+    return listReally(lists, start, paths, pattern, output);
+}
+
+// Says where two listings first differ.
+void tellDifference(const QByteArray &written, const QByteArray &expected, const QString &what)
+{
+    if (written == expected)
+        return;
+    const QList<QByteArray> a = written.split('\n'), b = expected.split('\n');
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    qWarning() << what << "first difference at line" << at << "\n written:" << a.value(at) << "\n expected:" << b.value(at);
+}
+
+// Waits until the system's coarse clock, which change times come from, has passed the time.
+bool waitPast(const timespec &changed)
+{
+    for (int tries = 0; tries < 1000; ++tries) {
+        timespec tick {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &tick);
+        if (tick.tv_sec > changed.tv_sec || (tick.tv_sec == changed.tv_sec && tick.tv_nsec > changed.tv_nsec))
+            return true;
+        const timespec pause {0, 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
 }
 
 #endif
@@ -301,6 +428,9 @@ class TestRandomTrees : public QObject
 private slots:
     void agreeWithTheRules_data();
     void agreeWithTheRules();
+    void restoredTimesAreSeen_data();
+    void restoredTimesAreSeen();
+    void deepChainAgrees();
 };
 
 void TestRandomTrees::agreeWithTheRules_data()
@@ -329,18 +459,100 @@ void TestRandomTrees::agreeWithTheRules()
         const QByteArray expected = Model(paths, pattern).list(root + "/start");
         const QByteArray written = listReally(dir.filePath(QStringLiteral("start")), paths, pattern,
                                               output.filePath(QStringLiteral("out.txt")));
-        if (written != expected) {
-            const QList<QByteArray> a = written.split('\n'), b = expected.split('\n');
-            qsizetype at = 0;
-            while (at < a.size() && at < b.size() && a[at] == b[at])
-                ++at;
-            qWarning() << "pattern" << pattern << (paths ? "paths" : "names") << "first difference at line" << at
-                       << "\n written:" << a.value(at) << "\n expected:" << b.value(at);
-        }
+        tellDifference(written, expected, pattern + (paths ? QStringLiteral(" paths") : QStringLiteral(" names")));
         QCOMPARE(written, expected);
     }
 #else
     QSKIP("links, pipes and undecodable names are made with POSIX calls");
+#endif
+}
+
+void TestRandomTrees::restoredTimesAreSeen_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 101; seed <= 116; ++seed)
+        QTest::addRow("tree %u", seed) << seed;
+}
+
+// A tree whose folders kept old times is listed, changed here and there with each changed
+// folder's time put back, and listed again by the same lists: the second listing shows the
+// tree as it is, not as the first reading had it.
+void TestRandomTrees::restoredTimesAreSeen()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(quint32, seed);
+    if (QString::fromLocal8Bit("\xff") != QString(QChar::ReplacementCharacter))
+        QSKIP("needs a UTF-8 locale");
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    const QByteArray root = QFile::encodeName(dir.path());
+    const TestUtil::RemovedAtEnd removed{root};
+    Generator tree(root, seed);
+    tree.build();
+    tree.age();
+    struct stat last {};
+    QVERIFY(::stat(root.constData(), &last) == 0);
+    QVERIFY(waitPast(last.st_ctim)); // the root was aged first: the others since, but no later
+    const bool paths = seed % 2 == 0;
+    const QString start = dir.filePath(QStringLiteral("start"));
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    RealLists lists;
+    QByteArray expected = Model(paths, QStringLiteral("*.*")).list(root + "/start");
+    QByteArray written = listReally(lists, start, paths, QStringLiteral("*.*"), out);
+    tellDifference(written, expected, QStringLiteral("first listing"));
+    QCOMPARE(written, expected);
+    tree.changeAndRestoreTimes();
+    expected = Model(paths, QStringLiteral("*.*")).list(root + "/start");
+    written = listReally(lists, start, paths, QStringLiteral("*.*"), out);
+    tellDifference(written, expected, QStringLiteral("after the changes"));
+    QCOMPARE(written, expected);
+#else
+    QSKIP("folder times set with POSIX calls");
+#endif
+}
+
+// A chain of 5,000 folders, some of them with names that are not valid UTF-8 and files here
+// and there, far past the 4,096 bytes of a path the system takes whole.
+void TestRandomTrees::deepChainAgrees()
+{
+#if defined(Q_OS_UNIX)
+    if (QString::fromLocal8Bit("\xff") != QString(QChar::ReplacementCharacter))
+        QSKIP("needs a UTF-8 locale");
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
+    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
+    QRandomGenerator random(5000);
+    const QList<QByteArray> names{"d", "caf\xe9", "x\xff", "\xc3\xa4", "Zz"};
+    int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QVERIFY(::mkdirat(fd, "start", 0755) == 0);
+    int at = ::openat(fd, "start", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    for (int level = 0; level < 5000 && at >= 0; ++level) {
+        if (random.bounded(8) == 0)
+            ::close(::openat(at, (names[random.bounded(int(names.size()))] + ".txt").constData(), O_CREAT | O_WRONLY, 0644));
+        if (random.bounded(16) == 0)
+            ::mkdirat(at, "side", 0755); // an empty folder beside the chain
+        const QByteArray next = names[random.bounded(int(names.size()))];
+        QVERIFY(::mkdirat(at, next.constData(), 0755) == 0);
+        const int below = ::openat(at, next.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = below;
+    }
+    QVERIFY(at >= 0);
+    QVERIFY(::close(::openat(at, "bottom.txt", O_CREAT | O_WRONLY, 0644)) == 0);
+    ::close(at);
+    const QByteArray expected = Model(false, QStringLiteral("*.*")).list(QFile::encodeName(dir.path()) + "/start");
+    QVERIFY(expected.count("\r\n") > 4 * 500);
+    const QByteArray written = listReally(dir.filePath(QStringLiteral("start")), false, QStringLiteral("*.*"),
+                                          output.filePath(QStringLiteral("out.txt")));
+    tellDifference(written, expected, QStringLiteral("deep chain"));
+    QCOMPARE(written, expected);
+#else
+    QSKIP("a chain made relative to its folders with POSIX calls");
 #endif
 }
 

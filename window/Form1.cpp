@@ -89,6 +89,7 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
         m_folders->SetPath(DriveList::fallbackDrive());
     m_files->SetPath(m_folders->Path());
     m_drives->showFolder(m_folders->Path());
+    m_folders->watchDisk(true);
 
     createControls();
     placeControls();
@@ -399,6 +400,12 @@ void Form1::Command1_Click()
 
 void Form1::makeFolderListing()
 {
+    // The folder as it is now: read afresh, or shown unchanged by its stamp.
+    if (!m_folders->Refresh()) {
+        warn(cannotOpen(m_folders->Path(), m_folders->ErrorString()));
+        return;
+    }
+    m_files->SetPath(m_folders->Path());
     const Listing::Format format = Listing::formatFor(OutputFile);
     ListingResult result;
     if (format != Listing::Format::Text && ui.Option3->isChecked())
