@@ -84,6 +84,7 @@ private slots:
     void sameBytesAsTheWindow_data();
     void sameBytesAsTheWindow();
     void standardOutput();
+    void folderArgumentKeepsItsBytes();
     void exitStatus_data();
     void exitStatus();
     void writeFailureOnStandardOutput();
@@ -196,6 +197,27 @@ void TestCommandLine::standardOutput()
                    QStringLiteral("--output"), named, music()});
     QCOMPARE(run.status, 0);
     QVERIFY(TestUtil::readAll(named).endsWith(footer()));
+}
+
+// A FOLDER whose name is not valid UTF-8 is opened under its own bytes, shown with U+FFFD.
+void TestCommandLine::folderArgumentKeepsItsBytes()
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray folder = QFile::encodeName(m_out->path()) + "/caf\xe9";
+    const TestUtil::RemovedAtEnd removed{folder};
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QVERIFY(::close(::open((folder + "/a.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    // QProcess passes text; the shell makes the byte.
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --list names --tree \"$1/caf$(printf '\\351')\""),
+                                             program(), m_out->path()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), TestUtil::lines(TestUtil::section(QStringLiteral("caf\uFFFD"), {" 1. A.Txt"})) + footer());
+#else
+    QSKIP("names as bytes are POSIX");
+#endif
 }
 
 void TestCommandLine::exitStatus_data()
