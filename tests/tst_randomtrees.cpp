@@ -18,6 +18,9 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <climits>
@@ -77,7 +80,11 @@ public:
         if (fd < 0 || ::fstat(fd, &st) != 0)
             return {};
         m_roots = {{identityOf(st), ::realpath(start.constData(), real) ? QByteArray(real) : QByteArray()}};
-        walk(fd, start, decoded(start), identityOf(st));
+        // The model recurses, as the rules read: on a stack that takes any chain of the tests.
+        std::unique_ptr<QThread> thread(QThread::create([&] { walk(fd, start, decoded(start), identityOf(st)); }));
+        thread->setStackSize(256u * 1024u * 1024u);
+        thread->start();
+        thread->wait();
         ::close(fd);
         return m_out;
     }
