@@ -108,7 +108,6 @@ FolderEntry::Kind FolderEntry::classify(unsigned char type, const std::function<
     return folder ? Folder : File;
 }
 
-
 // Bounds the folders held open, far below the usual limit of open files.
 constexpr std::size_t MostPlaces = 64;
 
@@ -132,7 +131,6 @@ struct FolderReader::State
     const Place *openFolder(const QString &path, int *fd);
     void keep(Place place);
     Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
-    void identify(Place &place, FolderContents &out, bool trusted);
 
     bool keepPlaces = false;
     std::vector<Place> places;
