@@ -13,6 +13,7 @@
 #include "TestUtil.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
     void mountTableTakesTheLastMount_data();
     void mountTableTakesTheLastMount();
     void listsFollowTheDisk();
+    void currentFolderKeepsItsBytes();
     void restoredTimesHideNoChange_data();
     void restoredTimesHideNoChange();
     void awkwardNames();
@@ -518,6 +520,34 @@ void TestLists::listsFollowTheDisk()
     QTRY_COMPARE(folders.Path(), TestUtil::native(dir.path()));
     QCOMPARE(folders.ListCount(), 0);
     QCOMPARE(files.names(), (QStringList{"x", "y"}));
+}
+
+// The window starts in the folder it runs in, and a relative FOLDER is taken from there: both
+// keep their bytes when the name is not valid UTF-8.
+void TestLists::currentFolderKeepsItsBytes()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QByteArray root = QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath());
+    const TestUtil::RemovedAtEnd removed{root};
+    const QByteArray folder = root + "/caf\xe9";
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    QVERIFY(::mkdir((folder + "/in \xff").constData(), 0755) == 0);
+    const QString before = QDir::currentPath();
+    QVERIFY(::chdir(folder.constData()) == 0);
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QCOMPARE(NameList::encode(DiskFolderList::currentPath()), folder);
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    QVERIFY(folders.SetPath(DiskFolderList::currentPath()));
+    QCOMPARE(folders.ListCount(), 1);
+    QVERIFY(folders.SetPath(DiskFolderList::fromBytes("in \xff")));
+    QCOMPARE(NameList::encode(folders.Path()), folder + "/in \xff");
+    QCOMPARE(NameList::encode(folders.RealPath()), folder + "/in \xff");
+#else
+    QSKIP("names as bytes are POSIX");
+#endif
 }
 
 void TestLists::restoredTimesHideNoChange_data()
