@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
+#include <QUrl>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -132,6 +134,31 @@ QString DiskFolderList::currentPath()
     return fromBytes(QByteArrayView(buffer.constData()));
 #else
     return QDir::currentPath();
+#endif
+}
+
+QString DiskFolderList::folderFor(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (::stat(NameList::encode(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return path;
+    const QString whole = normalized(path);
+    const QStringView parent = Paths::parentOf(whole);
+    return parent.isEmpty() ? whole : parent.toString();
+#else
+    const QFileInfo named(path);
+    return named.isDir() || !named.exists() ? path : named.absolutePath();
+#endif
+}
+
+QString DiskFolderList::fromLocalUrl(const QUrl &url)
+{
+#if defined(Q_OS_UNIX)
+    // The URL's path percent-encodes the name's bytes: decoded as bytes, not as UTF-8.
+    return fromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+#else
+    return url.toLocalFile();
 #endif
 }
 

@@ -9,6 +9,7 @@
 
 class QFileSystemWatcher;
 class QTimer;
+class QUrl;
 
 class DiskFolderList : public QObject, public FolderList
 {
@@ -46,6 +47,10 @@ public:
     static QString fromBytes(QByteArrayView path);
     // The folder the program runs in, in that form.
     static QString currentPath();
+    // The folder a path names for the lists: a file stands for the folder it is in.
+    static QString folderFor(const QString &path);
+    // A local file's URL (a file manager's drop) as a path in the lists' form, its bytes kept.
+    static QString fromLocalUrl(const QUrl &url);
 
 signals:
     // The open folder or its subfolders changed.

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -545,6 +546,12 @@ void TestLists::currentFolderKeepsItsBytes()
     QVERIFY(folders.SetPath(DiskFolderList::fromBytes("in \xff")));
     QCOMPARE(NameList::encode(folders.Path()), folder + "/in \xff");
     QCOMPARE(NameList::encode(folders.RealPath()), folder + "/in \xff");
+    // A file stands for its folder; a file manager's URL keeps the bytes it percent-encodes.
+    QVERIFY(::close(::open((folder + "/f.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    QCOMPARE(NameList::encode(DiskFolderList::folderFor(DiskFolderList::fromBytes(folder + "/f.txt"))), folder);
+    QCOMPARE(NameList::encode(DiskFolderList::folderFor(DiskFolderList::fromBytes("f.txt"))), folder);
+    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(root.toPercentEncoding("/")) + QStringLiteral("/caf%E9/in%20%FF"));
+    QCOMPARE(NameList::encode(DiskFolderList::fromLocalUrl(url)), folder + "/in \xff");
 #else
     QSKIP("names as bytes are POSIX");
 #endif

@@ -314,8 +314,7 @@ void Form1::showEvent(QShowEvent *event)
 
 bool Form1::openFromOutside(const QString &path)
 {
-    const QFileInfo named(path);
-    const QString folder = named.isDir() || !named.exists() ? path : named.absolutePath();
+    const QString folder = DiskFolderList::folderFor(path);
     if (m_folders->SetPath(folder))
         return true;
     warn(cannotOpen(folder, m_folders->ErrorString()));
@@ -336,7 +335,7 @@ void Form1::dropEvent(QDropEvent *event)
     if (m_walking || m_closing || urls.isEmpty() || !urls.first().isLocalFile())
         return;
     event->acceptProposedAction();
-    openFromOutside(urls.first().toLocalFile());
+    openFromOutside(DiskFolderList::fromLocalUrl(urls.first()));
 }
 
 void Form1::Drive1_Change()
