@@ -1,45 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Starts Varmeno: one window, and the program ends when it closes; or, asked for a listing on
-// the command line, that listing with no window.
+// Starts Varmeno: the arguments are checked first; then the help text, the version, a
+// listing with no window, or the window. Elsewhere than on Windows the window is a program of
+// its own, started in this process's place, so that all the rest loads QtCore alone.
 #include "CommandLine.h"
 #include "DiskFolderList.h"
-#include "Form1.h"
 #include "Version.h"
 
-#include <QApplication>
+#include <QString>
+#include <QStringList>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #if defined(Q_OS_WIN)
+#include "WindowMain.h"
+
+#include <QCoreApplication>
+
 #include <windows.h>
+#else
+#include <climits>
+#include <string>
+#include <string_view>
+#include <unistd.h>
 #endif
 
 namespace {
-
-constexpr char Usage[] =
-    "Usage: varmeno [FOLDER]\n"
-    "       varmeno --list names|paths|folders [--tree] [--pattern P] [--format F]\n"
-    "               [--output FILE] FOLDER\n"
-    "\n"
-    "Varmeno writes a numbered, plain-text listing of what a folder holds into a text file.\n"
-    "It opens its window on FOLDER (a file: on its folder), or on the current folder: choose\n"
-    "what to list and press Make List; the listing is appended to the text file you name.\n"
-    "\n"
-    "With --list it writes the listing with no window, as Make List and then Exit would:\n"
-    "  --list names    file names (Filename Only)\n"
-    "  --list paths    file names with their full path\n"
-    "  --list folders  the names of FOLDER's subfolders\n"
-    "  --tree          FOLDER and every folder below it (names and paths)\n"
-    "  --pattern P     the file type, as in the window: *.mp3;*.wav (default *.*)\n"
-    "  --format F      text (the listing and its footer), csv or jsonl (rows with size and\n"
-    "                  time); by default csv or jsonl when FILE is named so, else text\n"
-    "  --output FILE   append to FILE (nothing in it is changed) instead of standard output\n"
-    "Exit status: 0 written; 1 the folder could not be read or the file not written;\n"
-    "2 wrong arguments; 130 ended by Ctrl+C (what was listed so far is kept, then the footer).\n"
-    "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
 
 // A windowed program has no console of its own: on Windows, write to the one it was started
 // from, unless its output goes to a file or a pipe already.
@@ -61,50 +50,98 @@ void reachConsole()
 #endif
 }
 
-// Answered before any window exists, so that they work without a display.
-bool answeredWithoutWindow(int argc, char **argv)
+// The arguments as text: on Windows the system's own wide ones, elsewhere in the lists'
+// lossless form.
+QStringList argumentsOf(int argc, char **argv)
 {
-    if (argc != 2 || (std::strcmp(argv[1], "--help") != 0 && std::strcmp(argv[1], "--version") != 0))
-        return false;
-    reachConsole();
-    if (std::strcmp(argv[1], "--help") == 0)
-        std::fputs(Usage, stdout);
-    else
-        std::printf("Varmeno %s\n", VARMENO_VERSION);
-    return true;
+    QStringList arguments;
+#if defined(Q_OS_WIN)
+    int count = argc;
+    const QCoreApplication core(count, argv);
+    arguments = QCoreApplication::arguments().mid(1);
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments.append(DiskFolderList::fromBytes(argv[i])); // a FOLDER keeps its bytes
+#endif
+    return arguments;
+}
+
+#if !defined(Q_OS_WIN)
+// The window's program: where the package installs it, or beside this one in a build folder.
+std::string windowProgram()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string folder(self, size_t(std::string_view(self, size_t(length)).rfind('/')));
+        for (const char *relative : {VARMENO_WINDOW_FROM_BINDIR, "varmeno-window"}) {
+            const std::string candidate = folder + '/' + relative;
+            if (::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+    }
+    return VARMENO_WINDOW_INSTALLED;
+}
+#endif
+
+// Opens the window with the toolkit's arguments and the folder, as the arguments gave them.
+int startWindow(int argc, char **argv, const CommandLine::Invocation &invocation, const QStringList &arguments)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(argc);
+    std::vector<char *> passed = {argv[0]};
+    for (const qsizetype i : invocation.toolkitArguments)
+        passed.push_back(argv[i + 1]);
+    passed.push_back(nullptr);
+    int count = int(passed.size()) - 1;
+    const QString folder = invocation.folder >= 0 ? arguments[invocation.folder] : QString();
+    return windowMain(count, passed.data(), invocation.folder >= 0 ? &folder : nullptr);
+#else
+    Q_UNUSED(arguments);
+    Q_UNUSED(argc);
+    std::vector<char *> passed = {argv[0]};
+    for (const qsizetype i : invocation.toolkitArguments)
+        passed.push_back(argv[i + 1]);
+    static char optionsEnd[] = "--";
+    if (invocation.folder >= 0) {
+        passed.push_back(optionsEnd);
+        passed.push_back(argv[invocation.folder + 1]);
+    }
+    passed.push_back(nullptr);
+    const std::string program = windowProgram();
+    ::execv(program.c_str(), passed.data());
+    std::fprintf(stderr, "varmeno: cannot start the window's program %s: %s.\n", program.c_str(), std::strerror(errno));
+    return CommandLine::NotWritten;
+#endif
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (answeredWithoutWindow(argc, argv))
-        return 0;
-    QStringList given;
-    for (int i = 1; i < argc; ++i)
-        given.append(DiskFolderList::fromBytes(argv[i])); // a FOLDER keeps its bytes
-    if (CommandLine::asksForListing(given)) {
-        // No display: a QCoreApplication connects to none. On Windows its arguments are the
-        // system's own wide ones.
-        QCoreApplication core(argc, argv);
+    // Messages in the user's language, as the system gives its reasons.
+    std::setlocale(LC_ALL, "");
+    const QStringList arguments = argumentsOf(argc, argv);
+    CommandLine::Invocation invocation;
+    QString reason;
+    if (!CommandLine::interpret(arguments, &invocation, &reason)) {
         reachConsole();
-#if defined(Q_OS_WIN)
-        return CommandLine::execute(QCoreApplication::arguments().mid(1));
-#else
-        return CommandLine::execute(given);
-#endif
+        return CommandLine::usageError(reason);
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Varmeno"));
-    QApplication::setApplicationVersion(QStringLiteral(VARMENO_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("org.example.varmeno"));
-    QApplication::setWindowIcon(Form1::windowIconSet());
-
-    Form1 form;
-    form.show();
-    // "varmeno FOLDER", as a file manager starts it: the lists open there. Options this
-    // version does not know just open the window.
-    if (argc == 2 && argv[1][0] != '-')
-        form.openFromOutside(given.first());
-    return app.exec();
+    switch (invocation.request) {
+    case CommandLine::Request::Help:
+        reachConsole();
+        std::fputs(CommandLine::usage(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Request::Version:
+        reachConsole();
+        std::printf("Varmeno %s\n", VARMENO_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case CommandLine::Request::Listing:
+        reachConsole();
+        return CommandLine::run(invocation.listing);
+    case CommandLine::Request::Window:
+        break;
+    }
+    return startWindow(argc, argv, invocation, arguments);
 }

@@ -1,25 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Listings from scripts: the window's engine over the same real lists, with no window.
+// The command line: the arguments checked before any window, and listings from scripts (the
+// window's engine over the same real lists, with no window).
 #include "CommandLine.h"
 
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
+#include "FilePattern.h"
+#include "FilteredFileList.h"
+#include "FilteredFolderList.h"
 #include "FolderCache.h"
 #include "FolderListings.h"
 #include "ListingFile.h"
 #include "ListingText.h"
+#include "NameList.h"
+#include "Paths.h"
 #include "TreeListings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
 #include <windows.h>
 #else
+#include <ctime>
 #include <unistd.h>
 #endif
 
@@ -27,28 +36,144 @@ namespace CommandLine {
 
 namespace {
 
-const QStringList ListingOptions = {QStringLiteral("--list"), QStringLiteral("--tree"), QStringLiteral("--pattern"),
-                                    QStringLiteral("--format"), QStringLiteral("--output")};
+constexpr char Usage[] =
+    "Usage: varmeno [FOLDER]\n"
+    "       varmeno --list names|paths|folders [--tree] [--pattern P] [--exclude P]...\n"
+    "               [--max-depth N] [--format F] [-0] [--output FILE] [--] FOLDER\n"
+    "\n"
+    "Varmeno writes a numbered, plain-text listing of what a folder holds into a text file.\n"
+    "It opens its window on FOLDER (a file: on its folder), or on the current folder: choose\n"
+    "what to list and press Make List; the listing is appended to the text file you name.\n"
+    "\n"
+    "With --list it writes the listing with no window and no display, as Make List and then\n"
+    "Exit would:\n"
+    "  --list names     file names (Filename Only)\n"
+    "  --list paths     file names with their full path\n"
+    "  --list folders   the names of FOLDER's subfolders\n"
+    "  --tree           FOLDER and every folder below it (names and paths)\n"
+    "  --pattern P      the file type, as in the window: *.mp3;*.wav (default *.*)\n"
+    "  --exclude P      leave out files and folders whose names P matches, and all that\n"
+    "                   is in those folders; matched as --pattern is (may be repeated)\n"
+    "  --max-depth N    with --tree: go down N levels of folders at most (0: FOLDER alone)\n"
+    "  --format F       text (the listing and its footer), csv or jsonl (rows with size and\n"
+    "                   time), or lines (full paths exactly as on disk, one a line, LF, no\n"
+    "                   footer); by default csv or jsonl when FILE is named so, else text\n"
+    "  -0, --null       lines ended by NUL instead of LF, for xargs -0 (implies lines)\n"
+    "  --output FILE    append to FILE (nothing in it is changed) instead of standard\n"
+    "                   output; - is standard output\n"
+    "  --               what follows is FOLDER, even when it begins with -\n"
+    "Exit status: 0 written; 1 a folder could not be read (each is named on standard\n"
+    "error; the rest is listed) or the file not written; 2 wrong arguments; 130 ended by\n"
+    "Ctrl+C (what was listed so far is kept, then the footer); 141 the reader of the output\n"
+    "went away.\n"
+    "\n"
+    "  -h, --help   show this text and exit\n"
+    "  --version    show the version and exit\n";
+
+// Options of --list and whether each takes a value.
+struct Known
+{
+    const char16_t *name;
+    bool valued;
+    bool joinable = true; // the value may follow as name=value
+};
+constexpr Known ListingOptions[] = {{u"--list", true},    {u"--tree", false},     {u"--pattern", true},
+                                    {u"--exclude", true}, {u"--max-depth", true}, {u"--format", true},
+                                    {u"--null", false},   {u"-0", false},         {u"--output", true}};
+// The toolkit's own options, which a desktop session may give (-session when it restores
+// one); the window's application takes them. Each also goes with two dashes.
+constexpr Known ToolkitOptions[] = {
+    {u"platform", true, false},      {u"platformpluginpath", true, false}, {u"platformtheme", true, false},
+    {u"plugin", true, false},        {u"qmljsdebugger", true, true},       {u"qwindowgeometry", true, false},
+    {u"qwindowicon", true, false},   {u"qwindowtitle", true, false},       {u"session", true, false},
+    {u"display", true, false},       {u"geometry", true, false},           {u"style", true, true},
+    {u"stylesheet", true, true},     {u"reverse", false, false},           {u"widgetcount", false, false},
+    {u"nograb", false, false},       {u"dograb", false, false},            {u"sync", false, false}};
+
+// The option the argument is, with its value joined or not; null for none.
+const Known *knownOption(QStringView name, const Known &option)
+{
+    const QStringView known(option.name);
+    if (name == known)
+        return &option;
+    if (option.valued && option.joinable && name.startsWith(known) && name.sliced(known.size()).startsWith(u'='))
+        return &option;
+    return nullptr;
+}
+
+const Known *listingOption(QStringView argument)
+{
+    for (const Known &option : ListingOptions) {
+        if (const Known *found = knownOption(argument, option))
+            return found;
+    }
+    return nullptr;
+}
+
+const Known *toolkitOption(QStringView argument)
+{
+    if (!argument.startsWith(u'-') || argument == u"-" || argument == u"--")
+        return nullptr;
+    const QStringView name = argument.sliced(argument.startsWith(u"--") ? 2 : 1);
+    for (const Known &option : ToolkitOptions) {
+        if (const Known *found = knownOption(name, option))
+            return found;
+    }
+    return nullptr;
+}
+
+// The option takes a value and it is the next argument.
+bool takesNext(const Known &option, QStringView argument)
+{
+    return option.valued && !(option.joinable && argument.contains(u'='));
+}
 
 // The signal that asked the listing to end (0: none), noted for the walk's next folder.
 volatile std::sig_atomic_t interruptedBy = 0;
+// When it came, in milliseconds of a clock that only goes forward.
+std::int64_t interruptedAt = 0;
+// A second request within this time is the same request delivered twice (to the process and
+// to its group, as timeout(1) and some shells do): it must not cost the footer.
+constexpr std::int64_t RepeatWindow = 1000;
 
 #if defined(Q_OS_WIN)
 BOOL WINAPI onConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    interruptedBy = SIGINT;
-    return TRUE;
+    const std::int64_t now = std::int64_t(GetTickCount64());
+    if (interruptedBy == 0) {
+        interruptedAt = now;
+        interruptedBy = SIGINT;
+        return TRUE;
+    }
+    return now - interruptedAt < RepeatWindow; // later: the system's handler ends the program
 }
 #else
+std::int64_t monotonicMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now); // safe in a signal handler
+    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 extern "C" void onSignal(int signal)
 {
-    interruptedBy = signal;
+    const std::int64_t now = monotonicMilliseconds();
+    if (interruptedBy == 0) {
+        interruptedAt = now;
+        interruptedBy = signal;
+        return;
+    }
+    if (now - interruptedAt < RepeatWindow)
+        return;
+    // Asked again a while later: the program ends at once, as that signal ends programs.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 #endif
 
-// Ctrl+C (or a TERM) ends the walk as the close box does; a second one ends the program.
+// Ctrl+C (or a TERM) ends the walk as the close box does; asked again, the program.
 void catchInterrupts()
 {
     interruptedBy = 0;
@@ -57,11 +182,27 @@ void catchInterrupts()
 #else
     struct sigaction action {};
     action.sa_handler = onSignal;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 #endif
+}
+
+// The reader of the output went away: the program ends quietly, as one that SIGPIPE ends.
+[[noreturn]] void endAsReaderLeft()
+{
+#if defined(Q_OS_UNIX)
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    std::raise(SIGPIPE);
+#endif
+    std::_Exit(128 + 13);
 }
 
 void say(const QString &text)
@@ -87,9 +228,20 @@ QString withoutFinalPeriod(QString reason)
     return reason;
 }
 
+QString cannotOpen(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("varmeno: cannot open folder %1: %2.\n")
+        .arg(QDir::toNativeSeparators(folder), withoutFinalPeriod(reason));
+}
+
 QString outputName(const Options &options)
 {
     return options.output.isEmpty() ? QStringLiteral("standard output") : QDir::toNativeSeparators(options.output);
+}
+
+QString counted(qint64 count, const char *one, const char *many)
+{
+    return QString::number(count) + u' ' + QString::fromLatin1(count == 1 ? one : many);
 }
 
 // Entries and folders so far, on one line of the terminal rewritten in place.
@@ -101,6 +253,13 @@ public:
 
     void folder() { ++m_folders; show(); }
     void entries(qint64 count) { m_entries = count; }
+    // A message of its own line, the progress line shown again after it.
+    void message(const QString &text)
+    {
+        clear();
+        say(text);
+        m_since.invalidate();
+    }
 
 private:
     void show()
@@ -108,9 +267,12 @@ private:
         if (!m_shown || (m_since.isValid() && m_since.elapsed() < 200))
             return;
         m_since.start();
-        const QString line = QStringLiteral("\r%1 entries, %2 folders").arg(m_entries).arg(m_folders);
-        m_width = line.size();
-        say(line);
+        const QString line = u'\r' + counted(m_entries, "entry", "entries") + QStringLiteral(", ")
+            + counted(m_folders, "folder", "folders");
+        // A shorter line than the last must not leave its end behind.
+        const qsizetype width = line.size();
+        say(width < m_width ? line + QString(m_width - width, u' ') : line);
+        m_width = std::max(m_width, width);
     }
     void clear()
     {
@@ -126,7 +288,7 @@ private:
     qsizetype m_width = 0;
 };
 
-bool takeValue(const QStringList &arguments, qsizetype &i, const QString &option, QString *value, QString *reason)
+bool takeValue(const QStringList &arguments, qsizetype &i, QStringView option, QString *value, QString *reason)
 {
     const QString &argument = arguments[i];
     if (argument.size() > option.size()) { // --option=value
@@ -141,11 +303,48 @@ bool takeValue(const QStringList &arguments, qsizetype &i, const QString &option
     return true;
 }
 
-void writeListing(const Options &options, Listing::Format format, DiskFolderList &dir, DiskFileList &files,
-                  FolderCache &cache, ListingFile &out, Progress &progress)
+// The bytes the system names a folder's entries by, for output exactly as on disk. Windows
+// names are UTF-16: they are written in UTF-8.
+QByteArray pathBytes(const QString &path)
 {
+#if defined(Q_OS_WIN)
+    return path.toUtf8();
+#else
+    return NameList::encode(path);
+#endif
+}
+
+// Full paths as the system stores them, one a line: the folder's path, then each name.
+template<typename RawName>
+qint64 writePathLines(ListingFile &out, const QString &folder, QChar separator, qsizetype count, RawName rawName,
+                      char end)
+{
+    const QByteArray prefix = pathBytes(Paths::withSeparator(folder, separator));
+    QByteArray line;
+    for (qsizetype k = 0; k < count && !out.readerGone(); ++k) {
+        line = prefix;
+        line += rawName(k);
+        line += end;
+        out.writeBytes(line);
+    }
+    return count;
+}
+
+void writeListing(const Options &options, Listing::Format format, FolderList &dir, FileList &files, FolderCache &cache,
+                  ListingFile &out, Progress &progress, bool *skipped)
+{
+    const QChar separator = dir.Separator();
+    const auto fileLines = [&](const QString &folder, const FileList &list) {
+        return writePathLines(out, folder, separator, list.ListCount(), [&](qsizetype k) { return list.RawName(k); },
+                              options.lineEnd);
+    };
     if (!options.tree) {
-        if (format != Listing::Format::Text && options.mode == Mode::Folders)
+        if (options.lines && options.mode == Mode::Folders)
+            writePathLines(out, dir.Path(), separator, dir.ListCount(), [&](qsizetype k) { return dir.RawName(k); },
+                           options.lineEnd);
+        else if (options.lines)
+            fileLines(dir.Path(), files);
+        else if (format != Listing::Format::Text && options.mode == Mode::Folders)
             ListFolderRows(out, format, dir);
         else if (format != Listing::Format::Text)
             ListFileRows(out, format, dir, files);
@@ -159,14 +358,26 @@ void writeListing(const Options &options, Listing::Format format, DiskFolderList
     }
     FolderCache::Hold hold(cache);
     TreeWalk::Hooks hooks;
-    hooks.yield = [&progress] {
+    hooks.yield = [&progress, &out] {
+        if (out.readerGone())
+            endAsReaderLeft();
         progress.folder();
         return interruptedBy == 0;
     };
-    hooks.counted = [&progress](qint64 count) { progress.entries(count); };
+    hooks.counted = [&progress, &out](qint64 count) {
+        if (out.readerGone())
+            endAsReaderLeft();
+        progress.entries(count);
+    };
     TreeWalk walk(dir, files, out, hooks);
+    walk.setSkipped([&progress, skipped](const QString &folder, const QString &reason) {
+        *skipped = true;
+        progress.message(cannotOpen(folder, reason));
+    });
+    if (options.lines)
+        walk.setFileWriter(fileLines);
     std::optional<RowWriter> rows;
-    if (format != Listing::Format::Text)
+    if (format != Listing::Format::Text && !options.lines)
         walk.setRows(&rows.emplace(out, format));
     if (options.mode == Mode::Names)
         walk.ListTreeNames(dir.Path(), QString());
@@ -176,17 +387,81 @@ void writeListing(const Options &options, Listing::Format format, DiskFolderList
 
 } // namespace
 
-bool asksForListing(const QStringList &arguments)
+const char *usage()
 {
-    for (const QString &argument : arguments) {
+    return Usage;
+}
+
+int usageError(const QString &reason)
+{
+    say(QStringLiteral("varmeno: %1\nTry 'varmeno --help' for more information.\n").arg(reason));
+    return UsageError;
+}
+
+bool interpret(const QStringList &arguments, Invocation *invocation, QString *reason)
+{
+    Invocation found;
+    bool listing = false;
+    // --help and --version first, wherever they stand, as long as they are no option's value.
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
         if (argument == u"--")
             break;
-        for (const QString &option : ListingOptions) {
-            if (argument == option || argument.startsWith(option + u'='))
-                return true;
+        if (argument == u"--help" || argument == u"-h") {
+            invocation->request = Request::Help;
+            return true;
+        }
+        if (argument == u"--version") {
+            invocation->request = Request::Version;
+            return true;
+        }
+        if (const Known *option = listingOption(argument)) {
+            listing = true;
+            if (takesNext(*option, argument))
+                ++i;
+        } else if (const Known *toolkit = toolkitOption(argument)) {
+            if (takesNext(*toolkit, argument))
+                ++i;
         }
     }
-    return false;
+    if (listing) {
+        found.request = Request::Listing;
+        if (!parse(arguments, &found.listing, reason))
+            return false;
+        *invocation = found;
+        return true;
+    }
+
+    // The window: the toolkit's options, and one folder to open.
+    bool optionsEnd = false;
+    QList<qsizetype> folders;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (optionsEnd || !argument.startsWith(u'-') || argument == u"-") {
+            folders.append(i);
+        } else if (argument == u"--") {
+            optionsEnd = true;
+        } else if (const Known *option = toolkitOption(argument)) {
+            found.toolkitArguments.append(i);
+            if (takesNext(*option, argument)) {
+                if (i + 1 >= arguments.size()) {
+                    *reason = QStringLiteral("option %1 needs a value").arg(argument);
+                    return false;
+                }
+                found.toolkitArguments.append(++i);
+            }
+        } else {
+            *reason = QStringLiteral("unknown option '%1'").arg(argument);
+            return false;
+        }
+    }
+    if (folders.size() > 1) {
+        *reason = QStringLiteral("one FOLDER only");
+        return false;
+    }
+    found.folder = folders.isEmpty() ? -1 : folders.first();
+    *invocation = found;
+    return true;
 }
 
 bool parse(const QStringList &arguments, Options *options, QString *reason)
@@ -194,21 +469,25 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
     Options parsed;
     bool listed = false;
     bool patterned = false;
+    bool depthGiven = false;
+    bool nul = false;
     QStringList folders;
     bool optionsEnd = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
-        const auto is = [&](const QString &option) {
-            return argument == option || argument.startsWith(option + u'=');
-        };
+        const Known *option = optionsEnd ? nullptr : listingOption(argument);
+        const QStringView name = option ? QStringView(option->name) : QStringView();
         QString value;
         if (optionsEnd || !argument.startsWith(u'-') || argument == u"-") {
             folders.append(argument);
         } else if (argument == u"--") {
             optionsEnd = true;
-        } else if (is(QStringLiteral("--list"))) {
-            if (!takeValue(arguments, i, QStringLiteral("--list"), &value, reason))
-                return false;
+        } else if (!option) {
+            *reason = QStringLiteral("unknown option '%1'").arg(argument);
+            return false;
+        } else if (option->valued && !takeValue(arguments, i, name, &value, reason)) {
+            return false;
+        } else if (name == u"--list") {
             if (value == u"names")
                 parsed.mode = Mode::Names;
             else if (value == u"paths")
@@ -220,32 +499,45 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
                 return false;
             }
             listed = true;
-        } else if (argument == u"--tree") {
+        } else if (name == u"--tree") {
             parsed.tree = true;
-        } else if (is(QStringLiteral("--pattern"))) {
-            if (!takeValue(arguments, i, QStringLiteral("--pattern"), &value, reason))
-                return false;
+        } else if (name == u"--pattern") {
             parsed.pattern = Listing::TrimSpaces(value).toString();
             patterned = true;
-        } else if (is(QStringLiteral("--format"))) {
-            if (!takeValue(arguments, i, QStringLiteral("--format"), &value, reason))
-                return false;
-            Listing::Format format;
-            if (!Listing::formatNamed(value, &format)) {
-                *reason = QStringLiteral("--format takes text, csv or jsonl, not '%1'").arg(value);
+        } else if (name == u"--exclude") {
+            // An empty pattern matches every name, as in the window: here it would leave
+            // nothing, which no one means.
+            if (QString(value).remove(u';').trimmed().isEmpty()) {
+                *reason = QStringLiteral("--exclude needs a pattern");
                 return false;
             }
-            parsed.format = format;
-        } else if (is(QStringLiteral("--output"))) {
-            if (!takeValue(arguments, i, QStringLiteral("--output"), &parsed.output, reason))
+            parsed.excluded.append(value);
+        } else if (name == u"--max-depth") {
+            bool number = false;
+            parsed.maxDepth = value.toInt(&number);
+            if (!number || parsed.maxDepth < 0 || value.startsWith(u'+')) {
+                *reason = QStringLiteral("--max-depth takes a number of levels (0 or more), not '%1'").arg(value);
                 return false;
-            if (parsed.output.isEmpty()) {
+            }
+            depthGiven = true;
+        } else if (name == u"--format") {
+            Listing::Format format;
+            if (value == u"lines") {
+                parsed.lines = true;
+            } else if (Listing::formatNamed(value, &format)) {
+                parsed.format = format;
+            } else {
+                *reason = QStringLiteral("--format takes text, csv, jsonl or lines, not '%1'").arg(value);
+                return false;
+            }
+        } else if (name == u"--null" || name == u"-0") {
+            nul = true;
+        } else if (name == u"--output") {
+            if (value.isEmpty()) {
                 *reason = QStringLiteral("--output needs a file name");
                 return false;
             }
-        } else {
-            *reason = QStringLiteral("unknown option '%1'").arg(argument);
-            return false;
+            parsed.output = value == u"-" ? QString() : value;
         }
     }
     if (!listed) {
@@ -261,6 +553,22 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
         *reason = QStringLiteral("--pattern chooses files: it does not go with --list folders");
         return false;
     }
+    if (depthGiven && !parsed.tree) {
+        *reason = QStringLiteral("--max-depth limits --tree: give --tree too");
+        return false;
+    }
+    if (nul) {
+        if (parsed.format) {
+            *reason = QStringLiteral("-0 ends lines of --format lines: it does not go with another format");
+            return false;
+        }
+        parsed.lines = true;
+        parsed.lineEnd = '\0';
+    }
+    if (parsed.lines && parsed.format) {
+        *reason = QStringLiteral("one --format only");
+        return false;
+    }
     if (folders.size() != 1) {
         *reason = folders.isEmpty() ? QStringLiteral("a FOLDER to list is needed") : QStringLiteral("one FOLDER only");
         return false;
@@ -274,13 +582,22 @@ int run(const Options &options)
 {
     catchInterrupts();
     FolderCache cache;
-    DiskFolderList dir(cache, nullptr);
-    DiskFileList files(cache, nullptr);
-    files.follow(&dir);
-    files.SetPattern(options.pattern);
+    DiskFolderList diskFolders(cache, nullptr);
+    DiskFileList diskFiles(cache, nullptr);
+    diskFiles.follow(&diskFolders);
+    diskFiles.SetPattern(options.pattern);
+
+    // The lists less what --exclude and --max-depth leave out, only when asked for: the plain
+    // ones are the fastest.
+    const FilePattern excluded(options.excluded.join(u';'));
+    const bool excluding = !options.excluded.isEmpty();
+    FilteredFolderList filteredFolders(diskFolders, excluded, excluding, options.maxDepth);
+    FilteredFileList filteredFiles(diskFiles, excluded);
+    FolderList &dir = excluding || options.maxDepth >= 0 ? static_cast<FolderList &>(filteredFolders) : diskFolders;
+    FileList &files = excluding ? static_cast<FileList &>(filteredFiles) : diskFiles;
+
     if (!dir.SetPath(options.folder)) {
-        say(QStringLiteral("varmeno: cannot open folder %1: %2.\n")
-                .arg(QDir::toNativeSeparators(options.folder), withoutFinalPeriod(dir.ErrorString())));
+        say(cannotOpen(options.folder, dir.ErrorString()));
         return NotWritten;
     }
 
@@ -294,32 +611,34 @@ int run(const Options &options)
     const Listing::Format format = options.format ? *options.format
                                    : options.output.isEmpty() ? Listing::Format::Text
                                                               : Listing::formatFor(options.output);
+    bool skipped = false;
     {
         // Not over the listing itself: both on one terminal would mix.
         Progress progress(isTerminal(stderr) && !(options.output.isEmpty() && isTerminal(stdout)));
-        writeListing(options, format, dir, files, cache, out, progress);
+        writeListing(options, format, dir, files, cache, out, progress, &skipped);
     }
-    if (format == Listing::Format::Text)
+    if (format == Listing::Format::Text && !options.lines && !out.readerGone())
         Listing::writeFooter(out);
-    if (!out.close()) {
+    const bool closed = out.close();
+    if (out.readerGone())
+        endAsReaderLeft();
+    if (!closed) {
         const qint64 lost = out.linesLost();
-        say(QStringLiteral("varmeno: %1 %2 could not be written to %3: %4.\n")
-                .arg(lost)
-                .arg(lost == 1 ? QStringLiteral("line") : QStringLiteral("lines"), outputName(options),
-                     withoutFinalPeriod(out.errorString())));
+        say(QStringLiteral("varmeno: %1 could not be written to %2: %3.\n")
+                .arg(counted(lost, "line", "lines"), outputName(options), withoutFinalPeriod(out.errorString())));
         return NotWritten;
     }
-    return interruptedBy != 0 ? 128 + int(interruptedBy) : Written;
+    if (interruptedBy != 0)
+        return 128 + int(interruptedBy);
+    return skipped ? NotWritten : Written;
 }
 
 int execute(const QStringList &arguments)
 {
     Options options;
     QString reason;
-    if (!parse(arguments, &options, &reason)) {
-        say(QStringLiteral("varmeno: %1\nTry 'varmeno --help' for more information.\n").arg(reason));
-        return UsageError;
-    }
+    if (!parse(arguments, &options, &reason))
+        return usageError(reason);
     return run(options);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
@@ -48,6 +49,7 @@ void ListingFile::reset()
     m_encoder.resetState();
     m_created = false;
     m_empty = false;
+    m_readerGone = false;
 }
 
 bool ListingFile::open(const QString &path)
@@ -225,11 +227,16 @@ bool ListingFile::flush()
 {
     if (m_used == 0)
         return !hasFailed();
+    errno = 0;
     const qint64 written = m_file.write(m_buffer.data(), m_used);
+    const int cause = errno;
     const bool ok = written == m_used;
     if (!ok) {
         m_linesLost += m_bufferedLines;
-        fail(m_file.errorString());
+        m_readerGone = m_readerGone || cause == EPIPE;
+        // A write that stopped part way leaves Qt without a reason of its own.
+        const bool reasoned = m_file.error() != QFileDevice::NoError || cause == 0;
+        fail(reasoned ? m_file.errorString() : QString::fromLocal8Bit(std::strerror(cause)));
     }
     m_used = 0;
     m_bufferedLines = 0;

@@ -48,6 +48,8 @@ public:
     bool hasFailed() const { return !m_error.isEmpty(); }
     // Lines written to the channel since open that did not reach the file.
     qint64 linesLost() const { return m_linesLost; }
+    // A write failed because the pipe's reader had gone: nothing more can reach it.
+    bool readerGone() const { return m_readerGone; }
 
 private:
     bool flush();
@@ -66,5 +68,6 @@ private:
     qint64 m_linesLost = 0;
     bool m_created = false;
     bool m_empty = false;
+    bool m_readerGone = false;
     QStringEncoder m_encoder{QStringEncoder::System};
 };

@@ -32,8 +32,11 @@ void TreeWalk::start(Mode mode, const QString &folder, const QString &restoreTo)
     if (!m_started) {
         // The walk's own reading of its first folder: the lists may show an older one, made
         // while browsing or before the listing file was opened.
-        if (!m_dir.SetPath(folder))
+        if (!m_dir.SetPath(folder)) {
+            if (m_skipped)
+                m_skipped(folder, m_dir.ErrorString());
             return;
+        }
         m_roots.push_back({m_dir.Identity(), m_dir.RealPath()});
         m_rootIdentities.insert(m_dir.Identity());
     }
@@ -137,8 +140,11 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
 bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved)
 {
     const bool link = m_dir.ListIsLink(index);
-    if (!m_dir.SetPath(subfolder))
+    if (!m_dir.SetPath(subfolder)) {
+        if (m_skipped)
+            m_skipped(subfolder, m_dir.ErrorString());
         return false; // refused: never walk the folder we are still in
+    }
     // Without second paths that pass no link, a plain subfolder is new unless links were walked.
     const bool plainAndNew = !link && !m_dir.FoldersRepeatWithoutLinks() && m_roots.size() == 1;
     if (plainAndNew)
@@ -180,6 +186,12 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     if (count == 0)
         return;
 
+    if (m_writeFiles) {
+        m_entries += m_writeFiles(folder, m_files);
+        if (m_hooks.counted)
+            m_hooks.counted(m_entries);
+        return;
+    }
     const QChar separator = m_dir.Separator();
     if (m_rows) {
         m_entries += m_rows->writeFiles(folder, m_files, separator);

@@ -36,6 +36,17 @@ public:
 
     // Rows instead of text sections (the same for both listings); null for text.
     void setRows(RowWriter *rows) { m_rows = rows; }
+    // Told of each folder the walk could not enter, with the system's reason; the walk goes on.
+    void setSkipped(std::function<void(const QString &folder, const QString &reason)> skipped)
+    {
+        m_skipped = std::move(skipped);
+    }
+    // Writes a folder's files in a form of the caller's own instead of a section, and returns
+    // how many it wrote.
+    void setFileWriter(std::function<qint64(const QString &folder, const FileList &files)> writer)
+    {
+        m_writeFiles = std::move(writer);
+    }
 
     qint64 entriesListed() const { return m_entries; }
     bool abandoned() const { return m_abandoned; }
@@ -76,6 +87,8 @@ private:
     ListingFile &m_out;
     Hooks m_hooks;
     RowWriter *m_rows = nullptr;
+    std::function<void(const QString &, const QString &)> m_skipped;
+    std::function<qint64(const QString &, const FileList &)> m_writeFiles;
     QSet<QByteArray> m_chain; // identities of the folders being walked
     // Identities of every folder walked that may be reached again by another path with no
     // link (its file system mounted more than once): each is listed once.

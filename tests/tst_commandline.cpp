@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // varmeno --list: the program itself run with no display, compared byte for byte with what the
-// window writes for the same choices and a close; exit statuses, Ctrl+C, the progress line.
+// window writes for the same choices and a close; exit statuses, Ctrl+C, the progress line;
+// the arguments checked before any window; the options scripts reach for.
 #include "AnsweringSaveDialog.h"
 #include "DiskFolderList.h"
 #include "Form1.h"
 #include "ListingText.h"
 #include "TestUtil.h"
+#include "Version.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #if defined(Q_OS_UNIX)
 #include <csignal>
@@ -52,10 +58,10 @@ QProcessEnvironment withoutDisplay()
     return environment;
 }
 
-Run varmeno(const QStringList &arguments)
+Run varmeno(const QStringList &arguments, const QProcessEnvironment &environment = withoutDisplay())
 {
     QProcess process;
-    process.setProcessEnvironment(withoutDisplay());
+    process.setProcessEnvironment(environment);
     process.start(program(), arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -70,6 +76,49 @@ QByteArray footer()
 {
     return TestUtil::lines({Listing::programLine(), Listing::creditLine(), TestUtil::rule()});
 }
+
+// Enough folders and lines that a walk is still going when its first lines reach a pipe.
+void makeBigTree(const QTemporaryDir &big)
+{
+    QVERIFY(big.isValid());
+    for (int f = 0; f < 300; ++f) {
+        for (int k = 0; k < 20; ++k)
+            QVERIFY(TestUtil::writeFile(big.filePath(QStringLiteral("folder %1/a rather long file name %2.dat").arg(f).arg(k))));
+    }
+}
+
+#if defined(Q_OS_UNIX)
+// A file named by its bytes, which need not be valid in the locale's encoding.
+bool makeRawFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// Runs as root drop to an unprivileged user for the command: root reads every folder.
+QStringList asUnprivileged(const QStringList &command)
+{
+    if (::geteuid() != 0)
+        return command;
+    return QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups")}
+        + command;
+}
+
+Run runCommand(const QStringList &command)
+{
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(command.first(), command.mid(1));
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+#endif
 
 } // namespace
 
@@ -88,8 +137,21 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void writeFailureOnStandardOutput();
+    void interruptKeepsWhatWasListed_data();
     void interruptKeepsWhatWasListed();
     void progressOnlyOnATerminal();
+    void unreadableFoldersNamed_data();
+    void unreadableFoldersNamed();
+    void readerLeaves_data();
+    void readerLeaves();
+    void beforeAnyWindow_data();
+    void beforeAnyWindow();
+    void inventoryOptions_data();
+    void inventoryOptions();
+    void excludedAsIfAbsent();
+    void noGuiLibraries_data();
+    void noGuiLibraries();
+    void optionsDocumented();
 
 private:
     QString music() const { return m_tree->filePath(QStringLiteral("music")); }
@@ -197,6 +259,13 @@ void TestCommandLine::standardOutput()
                    QStringLiteral("--output"), named, music()});
     QCOMPARE(run.status, 0);
     QVERIFY(TestUtil::readAll(named).endsWith(footer()));
+
+    // "-" is standard output, as scripts write it.
+    run = varmeno({QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("--output"),
+                   QStringLiteral("-"), music()});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, TestUtil::readAll(file));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
 }
 
 // A FOLDER whose name is not valid UTF-8 is opened under its own bytes, shown with U+FFFD.
@@ -235,6 +304,18 @@ void TestCommandLine::exitStatus_data()
     QTest::newRow("folders, pattern") << QStringList{"--list", "folders", "--pattern", "*.mp3", "TREE"} << 2 << "--pattern";
     QTest::newRow("no folder") << QStringList{"--list", "names", "--output", "OUT/l.txt"} << 2 << "a FOLDER";
     QTest::newRow("two folders") << QStringList{"--list", "names", "TREE", "TREE"} << 2 << "one FOLDER";
+    QTest::newRow("--max-depth without --tree") << QStringList{"--list", "paths", "--max-depth", "1", "TREE"} << 2
+                                                << "--max-depth limits --tree";
+    QTest::newRow("--max-depth below 0") << QStringList{"--list", "paths", "--tree", "--max-depth=-1", "TREE"} << 2
+                                         << "--max-depth takes a number";
+    QTest::newRow("--max-depth not a number") << QStringList{"--list", "paths", "--tree", "--max-depth", "all", "TREE"}
+                                              << 2 << "not 'all'";
+    QTest::newRow("--exclude empty") << QStringList{"--list", "paths", "--exclude", " ; ", "TREE"} << 2
+                                     << "--exclude needs a pattern";
+    QTest::newRow("-0 with csv") << QStringList{"--list", "paths", "-0", "--format", "csv", "TREE"} << 2 << "-0";
+    QTest::newRow("two formats") << QStringList{"--list", "paths", "--format", "lines", "--format=jsonl", "TREE"} << 2
+                                 << "one --format only";
+    QTest::newRow("unknown option, --list") << QStringList{"--list", "names", "-x", "TREE"} << 2 << "unknown option '-x'";
     QTest::newRow("folder gone") << QStringList{"--list", "names", "--output", "OUT/l.txt", "TREE/none"} << 1
                                  << "cannot open folder";
     QTest::newRow("a file for a folder") << QStringList{"--list", "names", "--output", "OUT/l.txt", "TREE/Intro.mp3"} << 1
@@ -287,18 +368,30 @@ void TestCommandLine::writeFailureOnStandardOutput()
 #endif
 }
 
-// Ctrl+C ends a walk as the close box does: the sections written so far, then the footer.
+void TestCommandLine::interruptKeepsWhatWasListed_data()
+{
+    QTest::addColumn<int>("deliveries");
+    QTest::addColumn<int>("apartMs");
+    QTest::addColumn<bool>("endsAtOnce");
+    QTest::newRow("once") << 1 << 0 << false;
+    // timeout -s INT and some shells deliver one request to the process and to its group. Apart
+    // by a little, so that the system does not merge the two into one.
+    QTest::newRow("twice at once") << 2 << 50 << false;
+    QTest::newRow("again a while later") << 2 << 1300 << true;
+}
+
+// Ctrl+C ends a walk as the close box does: the sections written so far, then the footer. The
+// same request twice is one request; asked again a while later, the program ends at once.
 void TestCommandLine::interruptKeepsWhatWasListed()
 {
 #if defined(Q_OS_UNIX)
+    QFETCH(int, deliveries);
+    QFETCH(int, apartMs);
+    QFETCH(bool, endsAtOnce);
     // Enough folders that the walk is still going when the first lines arrive through a pipe
     // that the test reads only after the signal.
     QTemporaryDir big;
-    QVERIFY(big.isValid());
-    for (int f = 0; f < 300; ++f) {
-        for (int k = 0; k < 20; ++k)
-            QVERIFY(TestUtil::writeFile(big.filePath(QStringLiteral("folder %1/a rather long file name %2.dat").arg(f).arg(k))));
-    }
+    makeBigTree(big);
     const QString full = m_out->filePath(QStringLiteral("full.txt"));
     QCOMPARE(varmeno({QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("--output"), full,
                       big.path()}).status, 0);
@@ -319,6 +412,10 @@ void TestCommandLine::interruptKeepsWhatWasListed()
     QCOMPARE(::poll(&ready, 1, 20000), 1);
     QTest::qWait(300);
     ::kill(pid_t(process.processId()), SIGINT);
+    if (deliveries == 2) {
+        QTest::qWait(apartMs);
+        ::kill(pid_t(process.processId()), SIGINT);
+    }
     ::fcntl(reader, F_SETFL, 0);
     QByteArray got;
     char buffer[65536];
@@ -326,6 +423,11 @@ void TestCommandLine::interruptKeepsWhatWasListed()
         got.append(buffer, size_t(n));
     ::close(reader);
     QVERIFY(process.waitForFinished(60000));
+    if (endsAtOnce) {
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal itself
+        QVERIFY(!got.endsWith(footer()));
+        return;
+    }
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 130);
     QVERIFY(got.endsWith(footer()));
@@ -364,12 +466,314 @@ void TestCommandLine::progressOnlyOnATerminal()
     for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
         shown.append(buffer, size_t(n));
     ::close(master);
-    QVERIFY2(shown.contains(" entries, ") && shown.contains(" folders"), shown.constData());
+    QVERIFY2(shown.contains(" entries, ") && shown.contains(" folder"), shown.constData());
+    // The first folder is counted in the singular.
+    QVERIFY2(shown.contains("\r0 entries, 1 folder") && !shown.contains("1 folders"), shown.constData());
     // The line is wiped at the end, so the prompt comes back on a clean line.
     QVERIFY2(shown.endsWith("\r"), shown.constData());
 #else
     QSKIP("terminals are POSIX here");
 #endif
+}
+
+void TestCommandLine::unreadableFoldersNamed_data()
+{
+    QTest::addColumn<QStringList>("format");
+    QTest::newRow("text") << QStringList{};
+    QTest::newRow("csv") << QStringList{"--format", "csv"};
+    QTest::newRow("lines") << QStringList{"--format", "lines"};
+}
+
+// A folder that cannot be read is named on standard error, one line each, and the exit status
+// says so at the end; the listing's bytes are those of the tree without it.
+void TestCommandLine::unreadableFoldersNamed()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QStringList, format);
+    if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("root reads every folder, and setpriv is not there to run as another user");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString top = scratch.filePath(QStringLiteral("top"));
+    for (const char *name : {"top/a.txt", "top/locked/b.txt", "top/open/c.txt", "top/open/deeper/d.txt", "top/zz/e.txt"})
+        QVERIFY(TestUtil::writeFile(scratch.filePath(QString::fromUtf8(name))));
+    QVERIFY(QFile::setPermissions(scratch.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QStringList command = QStringList{program(), QStringLiteral("--list"), QStringLiteral("paths"),
+                                            QStringLiteral("--tree")}
+        + format + QStringList{top};
+    if (runCommand(asUnprivileged({program(), QStringLiteral("--version")})).status != 0)
+        QSKIP("an unprivileged user cannot run the program from this build folder");
+    const Run whole = runCommand(asUnprivileged(command));
+    QCOMPARE(whole.status, 0);
+
+    const QStringList locked = {scratch.filePath(QStringLiteral("top/open/deeper")), scratch.filePath(QStringLiteral("top/locked"))};
+    for (const QString &folder : locked)
+        QVERIFY(QFile::setPermissions(folder, {}));
+    const Run gaps = runCommand(asUnprivileged(command));
+    for (const QString &folder : locked)
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(gaps.status, 1);
+    // In the walk's order: the last subfolder's tree first.
+    const QByteArray told = "varmeno: cannot open folder " + QFile::encodeName(locked[0]) + ": Permission denied.\n"
+                            "varmeno: cannot open folder " + QFile::encodeName(locked[1]) + ": Permission denied.\n";
+    QCOMPARE(gaps.err, told);
+
+    // The same bytes as a listing of the tree without those folders.
+    QVERIFY(QDir(locked[0]).removeRecursively() && QDir(locked[1]).removeRecursively());
+    const Run without = runCommand(asUnprivileged(command));
+    QCOMPARE(without.status, 0);
+    QCOMPARE(gaps.out, without.out);
+    QVERIFY(gaps.out != whole.out);
+#else
+    QSKIP("folder rights are POSIX here");
+#endif
+}
+
+void TestCommandLine::readerLeaves_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // BIG stands for the big tree, ONE for a folder of it
+    QTest::newRow("text, tree") << QStringList{"--list", "paths", "--tree", "BIG"};
+    QTest::newRow("csv, tree") << QStringList{"--list", "names", "--tree", "--format", "csv", "BIG"};
+    QTest::newRow("lines, tree") << QStringList{"--list", "paths", "--tree", "-0", "BIG"};
+    QTest::newRow("text, one folder") << QStringList{"--list", "paths", "ONE"};
+}
+
+// varmeno ... | head: at the first write that fails because the reader has gone, the program
+// ends quietly, as SIGPIPE ends find and ls (status 141 in the shell).
+void TestCommandLine::readerLeaves()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QStringList, arguments);
+    QTemporaryDir big;
+    makeBigTree(big);
+    const QString one = big.filePath(QStringLiteral("wide"));
+    for (int k = 0; k < 3000; ++k)
+        QVERIFY(TestUtil::writeFile(one + QStringLiteral("/a rather long file name, to fill the pipe %1.dat").arg(k)));
+    for (QString &argument : arguments) {
+        if (argument == u"BIG")
+            argument = big.path();
+        else if (argument == u"ONE")
+            argument = one;
+    }
+    const QString err = m_out->filePath(QStringLiteral("err"));
+    const QString script = QStringLiteral("\"$0\" \"$@\" 2>\"$VARMENO_ERR\" | head -c 100 >/dev/null; echo \"${PIPESTATUS[0]}\"");
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("VARMENO_ERR"), err);
+    QProcess shell;
+    shell.setProcessEnvironment(environment);
+    shell.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, program()} + arguments);
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.readAllStandardOutput(), QByteArray("141\n"));
+    QCOMPARE(TestUtil::readAll(err), QByteArray());
+#else
+    QSKIP("SIGPIPE is POSIX");
+#endif
+}
+
+void TestCommandLine::beforeAnyWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // TREE stands for the music folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // what standard output begins with
+    QTest::addColumn<QString>("err");    // what standard error holds
+    const QByteArray usage = "Usage: varmeno [FOLDER]\n";
+    const QByteArray version = "Varmeno " VARMENO_VERSION "\n";
+    const QString display = QStringLiteral("varmeno: the window needs a display, and none could be opened (DISPLAY is not "
+                                           "set); varmeno --list works without one.\n");
+    const QString help = QStringLiteral("\nTry 'varmeno --help' for more information.\n");
+    QTest::newRow("unknown long option") << QStringList{"--lsit", "names", "TREE"} << 2 << QByteArray()
+                                         << "varmeno: unknown option '--lsit'" + help;
+    QTest::newRow("unknown short option") << QStringList{"-x"} << 2 << QByteArray() << "varmeno: unknown option '-x'" + help;
+    QTest::newRow("two folders") << QStringList{"TREE", "TREE"} << 2 << QByteArray() << "varmeno: one FOLDER only" + help;
+    QTest::newRow("toolkit option without its value") << QStringList{"TREE", "-style"} << 2 << QByteArray()
+                                                      << "varmeno: option -style needs a value" + help;
+    QTest::newRow("--help last") << QStringList{"--list", "names", "TREE", "--help"} << 0 << usage << "";
+    QTest::newRow("-h after a wrong option") << QStringList{"--lsit", "-h"} << 0 << usage << "";
+    QTest::newRow("-h with a folder") << QStringList{"TREE", "-h"} << 0 << usage << "";
+    QTest::newRow("--version among listing options") << QStringList{"--list", "names", "--version", "--tree"} << 0 << version
+                                                     << "";
+    QTest::newRow("--help as a value") << QStringList{"--list", "names", "--pattern", "--help", "TREE"} << 0
+                                       << QByteArray(" music\r\n") << "";
+    // The window's requests reach the window, which says in one line that it has no display.
+    QTest::newRow("no arguments") << QStringList{} << 1 << QByteArray() << display;
+    QTest::newRow("a folder") << QStringList{"TREE"} << 1 << QByteArray() << display;
+    QTest::newRow("a folder after --") << QStringList{"--", "--help"} << 1 << QByteArray() << display;
+    QTest::newRow("the toolkit's options") << QStringList{"-style=fusion", "-session", "s1", "--reverse", "TREE"} << 1
+                                           << QByteArray() << display;
+}
+
+// Every argument is checked before any window: wrong ones are a usage error, --help and
+// --version answer wherever they stand, and with no display the window says so in one line.
+void TestCommandLine::beforeAnyWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QString, err);
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("TREE"), music());
+    QProcessEnvironment environment = withoutDisplay();
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const Run run = varmeno(arguments, environment);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.out.startsWith(out), run.out.left(200).constData());
+    QCOMPARE(out.isEmpty(), run.out.isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(run.err), err);
+}
+
+void TestCommandLine::inventoryOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // the folder comes last
+    QTest::addColumn<QStringList>("expected");  // paths below the folder, in order; "." for itself
+    QTest::addColumn<char>("end");
+    const QStringList all = {"Übung/Straße.TXT", "live/2019/x.mp3", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
+                             "caf\\xe9.txt", "new\nline.txt", "skip.tmp"};
+    QTest::newRow("lines, tree") << QStringList{"--list", "paths", "--tree", "--format", "lines"} << all << '\n';
+    QTest::newRow("names, tree, -0") << QStringList{"--list", "names", "--tree", "-0"} << all << '\0';
+    QTest::newRow("--null, *.txt") << QStringList{"--list", "paths", "--tree", "--null", "--pattern", "*.txt"}
+                                   << QStringList{"Übung/Straße.TXT", "a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt"}
+                                   << '\0';
+    QTest::newRow("one folder") << QStringList{"--list", "names", "--format=lines"}
+                                << QStringList{"a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt", "skip.tmp"} << '\n';
+    QTest::newRow("folders") << QStringList{"--list", "folders", "--format", "lines"} << QStringList{"live", "Übung"}
+                             << '\n';
+    QTest::newRow("folders, excluded") << QStringList{"--list", "folders", "--format", "lines", "--exclude", "ÜBUNG"}
+                                       << QStringList{"live"} << '\n';
+    // Matched as the window matches file types: wildcards, any case, ';' between patterns.
+    QTest::newRow("excluded") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--exclude", "*.TMP",
+                                             "--exclude", "LIVE"}
+                              << QStringList{"Übung/Straße.TXT", "a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt"} << '\n';
+    QTest::newRow("excluded, two in one") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--exclude=20??;caf?.txt"}
+                                          << QStringList{"Übung/Straße.TXT", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
+                                                         "new\nline.txt", "skip.tmp"}
+                                          << '\n';
+    QTest::newRow("depth 1") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--max-depth", "1"}
+                             << QStringList{"Übung/Straße.TXT", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
+                                            "caf\\xe9.txt", "new\nline.txt", "skip.tmp"}
+                             << '\n';
+    QTest::newRow("depth 0") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--max-depth=0"}
+                             << QStringList{"a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt", "skip.tmp"} << '\n';
+    QTest::newRow("depth 9, excluded") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--max-depth", "9",
+                                                      "--exclude", "*.txt"}
+                                       << QStringList{"live/2019/x.mp3", "live/one.mp3", "live/skip.tmp", "skip.tmp"} << '\n';
+}
+
+// --format lines writes each entry's full path exactly as on disk (its bytes, not capitalised,
+// a line break in a name kept), one a line, no footer; --exclude and --max-depth trim the walk.
+void TestCommandLine::inventoryOptions()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    QFETCH(char, end);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray top = QFile::encodeName(scratch.filePath(QStringLiteral("inventory")));
+    TestUtil::RemovedAtEnd removed{top};
+    for (const char *name : {"Übung/Straße.TXT", "live/2019/x.mp3", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
+                             "new\nline.txt", "skip.tmp"})
+        QVERIFY(TestUtil::writeFile(QFile::decodeName(top + '/' + name)));
+    QVERIFY(makeRawFile(top + "/caf\xe9.txt")); // Latin-1, not valid UTF-8
+    QByteArray wanted;
+    for (const QString &path : expected) {
+        QByteArray bytes = path.toUtf8();
+        bytes.replace("\\xe9", "\xe9");
+        wanted += top + '/' + bytes + end;
+    }
+    const Run run = varmeno(arguments << QFile::decodeName(top));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, wanted);
+#else
+    QSKIP("names by their bytes are POSIX here");
+#endif
+}
+
+// What --exclude leaves out is listed as if it were not there, in every format.
+void TestCommandLine::excludedAsIfAbsent()
+{
+    QTemporaryDir pruned;
+    QVERIFY(pruned.isValid());
+    for (const char *name : {"music/Intro.mp3", "music/b SIDE.MP3", "music/old/a,b.mp3", "music/old/b.mp3"})
+        QVERIFY(TestUtil::writeFile(pruned.filePath(QString::fromUtf8(name)), name));
+    for (const QString &format : {QStringLiteral("text"), QStringLiteral("jsonl")}) {
+        const Run excluded = varmeno({QStringLiteral("--list"), QStringLiteral("names"), QStringLiteral("--tree"),
+                                      QStringLiteral("--format"), format, QStringLiteral("--exclude"), QStringLiteral("LIVE;*.jpg"),
+                                      QStringLiteral("--exclude"), QStringLiteral("demos"), music()});
+        const Run absent = varmeno({QStringLiteral("--list"), QStringLiteral("names"), QStringLiteral("--tree"),
+                                    QStringLiteral("--format"), format, pruned.filePath(QStringLiteral("music"))});
+        QCOMPARE(excluded.status, 0);
+        QCOMPARE(absent.status, 0);
+        QByteArray expected = absent.out;
+        expected.replace(QFile::encodeName(pruned.path()), QFile::encodeName(m_tree->path()));
+        QCOMPARE(excluded.out, expected);
+    }
+}
+
+void TestCommandLine::noGuiLibraries_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--list") << QStringList{"--list", "paths", "--tree", "TREE"};
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("usage error") << QStringList{"--lsit"};
+}
+
+// Listings, --help and --version load QtCore alone: no GUI library, however quick to load.
+void TestCommandLine::noGuiLibraries()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    QFETCH(QStringList, arguments);
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("TREE"), music());
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    const Run run = varmeno(arguments, environment);
+    QVERIFY(run.status == 0 || run.status == 2);
+    QVERIFY2(run.err.contains("libQt6Core.so"), "the loader did not say what it loads");
+    for (const char *library : {"libQt6Gui.so", "libQt6Widgets.so", "libQt6DBus.so", "libxcb.so", "libGL"})
+        QVERIFY2(!run.err.contains(library), library);
+#else
+    QSKIP("told by glibc's loader");
+#endif
+}
+
+// Every option --help names is in the manual page and in each shell's completions.
+void TestCommandLine::optionsDocumented()
+{
+    const Run help = varmeno({QStringLiteral("--help")});
+    QCOMPARE(help.status, 0);
+    QStringList options;
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*|-[0h])(?![\\w-])"));
+    for (auto match = option.globalMatch(QString::fromUtf8(help.out)); match.hasNext();)
+        options.append(match.next().captured(1));
+    options.removeDuplicates();
+    QVERIFY2(options.size() >= 12, qPrintable(options.join(u' ')));
+    const QDir source(QStringLiteral(VARMENO_SOURCE_DIR));
+    const QString manual = QString::fromUtf8(TestUtil::readAll(source.filePath(QStringLiteral("packaging/varmeno.1"))));
+    QVERIFY(!manual.isEmpty());
+    for (const QString &name : options) {
+        if (name == u"--")
+            continue;
+        QString escaped = name;
+        QVERIFY2(manual.contains(escaped.replace(u'-', QStringLiteral("\\-"))), qPrintable(name + QStringLiteral(" in the manual")));
+    }
+    QVERIFY2(manual.contains(QStringLiteral("\\-\\-")) && manual.contains(QStringLiteral("TZ")), "-- and TZ in the manual");
+    for (const char *file : {"varmeno.bash", "_varmeno", "varmeno.fish"}) {
+        const QString completions = QString::fromUtf8(TestUtil::readAll(source.filePath(QStringLiteral("packaging/completions/") + QString::fromLatin1(file))));
+        QVERIFY2(!completions.isEmpty(), file);
+        for (const QString &name : options) {
+            if (name == u"--")
+                continue;
+            // fish names options without their dashes.
+            const QString bare = QString(name).remove(0, name.startsWith(u"--") ? 2 : 1);
+            const bool found = std::strcmp(file, "varmeno.fish") == 0
+                ? completions.contains(QRegularExpression(QStringLiteral("-[ls] ") + QRegularExpression::escape(bare) + QStringLiteral("\\b")))
+                : completions.contains(name);
+            QVERIFY2(found, qPrintable(name + QStringLiteral(" in ") + QString::fromLatin1(file)));
+        }
+    }
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's program: one window, and the program ends when it closes.
+#include "WindowMain.h"
+
+#include "Form1.h"
+#include "Version.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// What the toolkit says while it connects to the display, held back: when there is no
+// display it would say it in many lines and abort. Replayed once the window's application
+// stands.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+QtMessageHandler previousHandler = nullptr;
+
+QByteArray shownVariable(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? QByteArray(name) + " is not set" : QByteArray(name) + " is " + value;
+}
+
+void replayHeldMessages()
+{
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage &held : heldMessages) {
+        const QMessageLogContext original(held.file.constData(), held.line, held.function.constData(),
+                                          held.category.constData());
+        qt_message_output(held.type, original, held.text);
+    }
+    heldMessages.clear();
+}
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
+        const QByteArray where = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("DISPLAY")
+            ? shownVariable("WAYLAND_DISPLAY")
+            : shownVariable("DISPLAY");
+        std::fprintf(stderr,
+                     "varmeno: the window needs a display, and none could be opened (%s); "
+                     "varmeno --list works without one.\n",
+                     where.constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.file, context.line, context.function, context.category, text});
+    if (type == QtFatalMsg)
+        replayHeldMessages(); // the fatal one last: it ends the program as it would have
+}
+
+} // namespace
+
+int windowMain(int &argc, char **argv, const QString *folder)
+{
+    previousHandler = qInstallMessageHandler(holdMessage);
+    QApplication app(argc, argv);
+    replayHeldMessages();
+    QApplication::setApplicationName(QStringLiteral("Varmeno"));
+    QApplication::setApplicationVersion(QStringLiteral(VARMENO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("org.example.varmeno"));
+    QApplication::setWindowIcon(Form1::windowIconSet());
+
+    Form1 form;
+    form.show();
+    // "varmeno FOLDER", as a file manager starts it: the lists open there.
+    if (folder)
+        form.openFromOutside(*folder);
+    return app.exec();
+}
