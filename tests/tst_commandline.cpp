@@ -77,6 +77,7 @@ QByteArray footer()
     return TestUtil::lines({Listing::programLine(), Listing::creditLine(), TestUtil::rule()});
 }
 
+#if defined(Q_OS_UNIX)
 // Enough folders and lines that a walk is still going when its first lines reach a pipe.
 void makeBigTree(const QTemporaryDir &big)
 {
@@ -87,7 +88,6 @@ void makeBigTree(const QTemporaryDir &big)
     }
 }
 
-#if defined(Q_OS_UNIX)
 // A file named by its bytes, which need not be valid in the locale's encoding.
 bool makeRawFile(const QByteArray &path)
 {
@@ -260,12 +260,16 @@ void TestCommandLine::standardOutput()
     QCOMPARE(run.status, 0);
     QVERIFY(TestUtil::readAll(named).endsWith(footer()));
 
-    // "-" is standard output, as scripts write it.
-    run = varmeno({QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("--output"),
-                   QStringLiteral("-"), music()});
-    QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, TestUtil::readAll(file));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
+    // "-" is standard output, as scripts write it: no file of that name is made.
+    QProcess dashed;
+    dashed.setProcessEnvironment(withoutDisplay());
+    dashed.setWorkingDirectory(m_out->path());
+    dashed.start(program(), {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"),
+                             QStringLiteral("--output"), QStringLiteral("-"), music()});
+    QVERIFY(dashed.waitForFinished(60000));
+    QCOMPARE(dashed.exitCode(), 0);
+    QCOMPARE(dashed.readAllStandardOutput(), TestUtil::readAll(file));
+    QVERIFY(!QFileInfo::exists(m_out->filePath(QStringLiteral("-"))));
 }
 
 // A FOLDER whose name is not valid UTF-8 is opened under its own bytes, shown with U+FFFD.
@@ -594,7 +598,7 @@ void TestCommandLine::beforeAnyWindow_data()
     QTest::newRow("--version among listing options") << QStringList{"--list", "names", "--version", "--tree"} << 0 << version
                                                      << "";
     QTest::newRow("--help as a value") << QStringList{"--list", "names", "--pattern", "--help", "TREE"} << 0
-                                       << QByteArray(" music\r\n") << "";
+                                       << QByteArray(" music") << "";
     // The window's requests reach the window, which says in one line that it has no display.
     QTest::newRow("no arguments") << QStringList{} << 1 << QByteArray() << display;
     QTest::newRow("a folder") << QStringList{"TREE"} << 1 << QByteArray() << display;
@@ -611,11 +615,19 @@ void TestCommandLine::beforeAnyWindow()
     QFETCH(int, status);
     QFETCH(QByteArray, out);
     QFETCH(QString, err);
+#if defined(Q_OS_WIN)
+    if (status == 1)
+        QSKIP("Windows always has a display: the window would open");
+#endif
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("TREE"), music());
     QProcessEnvironment environment = withoutDisplay();
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    const Run run = varmeno(arguments, environment);
+    Run run = varmeno(arguments, environment);
+#if defined(Q_OS_WIN)
+    // Messages and the help text go through text streams, which end lines as Windows does.
+    run.out.replace("\r\n", "\n");
+    run.err.replace("\r\n", "\n");
+#endif
     QCOMPARE(run.status, status);
     QVERIFY2(run.out.startsWith(out), run.out.left(200).constData());
     QCOMPARE(out.isEmpty(), run.out.isEmpty());
@@ -705,8 +717,14 @@ void TestCommandLine::excludedAsIfAbsent()
                                     QStringLiteral("--format"), format, pruned.filePath(QStringLiteral("music"))});
         QCOMPARE(excluded.status, 0);
         QCOMPARE(absent.status, 0);
+        // The same bytes but for the folder's path, as rows write it (in JSON with its
+        // backslashes doubled, on Windows).
+        const QString from = TestUtil::native(pruned.path());
+        const QString to = TestUtil::native(m_tree->path());
         QByteArray expected = absent.out;
-        expected.replace(QFile::encodeName(pruned.path()), QFile::encodeName(m_tree->path()));
+        expected.replace(QString(from).replace(u'\\', QStringLiteral("\\\\")).toUtf8(),
+                         QString(to).replace(u'\\', QStringLiteral("\\\\")).toUtf8());
+        expected.replace(from.toUtf8(), to.toUtf8());
         QCOMPARE(excluded.out, expected);
     }
 }
@@ -742,6 +760,9 @@ void TestCommandLine::noGuiLibraries()
 // Every option --help names is in the manual page and in each shell's completions.
 void TestCommandLine::optionsDocumented()
 {
+#if defined(Q_OS_WIN)
+    QSKIP("the manual page and the completions are installed on Linux");
+#endif
     const Run help = varmeno({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     QStringList options;
