@@ -149,6 +149,7 @@ private slots:
     void inventoryOptions_data();
     void inventoryOptions();
     void excludedAsIfAbsent();
+    void maxDepthOnADeepChain();
     void noGuiLibraries_data();
     void noGuiLibraries();
     void optionsDocumented();
@@ -727,6 +728,39 @@ void TestCommandLine::excludedAsIfAbsent()
         expected.replace(from.toUtf8(), to.toUtf8());
         QCOMPARE(excluded.out, expected);
     }
+}
+
+// Depth is counted in folders whatever the length of their paths: a chain of 300, each holding
+// one file, paths of some 3,000 characters at the bottom (shorter on Windows, whose paths are
+// limited unless a program asks for long ones).
+void TestCommandLine::maxDepthOnADeepChain()
+{
+#if defined(Q_OS_WIN)
+    const int length = 20;
+#else
+    const int length = 300;
+#endif
+    const int limit = length * 5 / 6;
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QString folder = scratch.filePath(QStringLiteral("chain"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString top = folder;
+    for (int level = 0; level < length; ++level) {
+        QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/f.txt")));
+        folder += QStringLiteral("/level %1").arg(level, 3, 10, QChar(u'0'));
+        QVERIFY2(QDir().mkdir(folder), qPrintable(folder));
+    }
+    const QStringList lines = {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("-0")};
+    const Run all = varmeno(lines + QStringList{top});
+    QCOMPARE(all.status, 0);
+    QCOMPARE(all.out.count('\0'), length);
+    const Run some = varmeno(lines + QStringList{QStringLiteral("--max-depth"), QString::number(limit), top});
+    QCOMPARE(some.status, 0);
+    QCOMPARE(some.out.count('\0'), limit + 1);
+    // The deepest first: the walk writes a folder after the folders below it.
+    QVERIFY(some.out.startsWith(TestUtil::native(top).toUtf8() + QDir::separator().toLatin1() + "level 000"));
+    QVERIFY(all.out.endsWith(some.out));
 }
 
 void TestCommandLine::noGuiLibraries_data()
