@@ -231,7 +231,7 @@ QString withoutFinalPeriod(QString reason)
 QString cannotOpen(const QString &folder, const QString &reason)
 {
     return QStringLiteral("varmeno: cannot open folder %1: %2.\n")
-        .arg(QDir::toNativeSeparators(folder), withoutFinalPeriod(reason));
+        .arg(Paths::shown(QDir::toNativeSeparators(folder)), withoutFinalPeriod(reason));
 }
 
 QString outputName(const Options &options)

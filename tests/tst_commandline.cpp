@@ -638,32 +638,41 @@ void TestCommandLine::beforeAnyWindow()
 void TestCommandLine::inventoryOptions_data()
 {
     QTest::addColumn<QStringList>("arguments"); // the folder comes last
-    QTest::addColumn<QStringList>("expected");  // paths below the folder, in order; "." for itself
+    QTest::addColumn<QStringList>("expected");  // paths below the folder, in order; \xe9 a byte
     QTest::addColumn<char>("end");
-    const QStringList all = {"Übung/Straße.TXT", "live/2019/x.mp3", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
-                             "caf\\xe9.txt", "new\nline.txt", "skip.tmp"};
+    const QStringList all = {"Übung/Straße.TXT", "old\\xe9/z.txt", "live/2019/x.mp3", "live/one.mp3", "live/skip.tmp",
+                             "a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt", "skip.tmp"};
     QTest::newRow("lines, tree") << QStringList{"--list", "paths", "--tree", "--format", "lines"} << all << '\n';
     QTest::newRow("names, tree, -0") << QStringList{"--list", "names", "--tree", "-0"} << all << '\0';
     QTest::newRow("--null, *.txt") << QStringList{"--list", "paths", "--tree", "--null", "--pattern", "*.txt"}
-                                   << QStringList{"Übung/Straße.TXT", "a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt"}
+                                   << QStringList{"Übung/Straße.TXT", "old\\xe9/z.txt", "a.txt", "B.txt", "caf\\xe9.txt",
+                                                  "new\nline.txt"}
                                    << '\0';
     QTest::newRow("one folder") << QStringList{"--list", "names", "--format=lines"}
                                 << QStringList{"a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt", "skip.tmp"} << '\n';
-    QTest::newRow("folders") << QStringList{"--list", "folders", "--format", "lines"} << QStringList{"live", "Übung"}
-                             << '\n';
+    QTest::newRow("folders") << QStringList{"--list", "folders", "--format", "lines"}
+                             << QStringList{"live", "old\\xe9", "Übung"} << '\n';
     QTest::newRow("folders, excluded") << QStringList{"--list", "folders", "--format", "lines", "--exclude", "ÜBUNG"}
-                                       << QStringList{"live"} << '\n';
-    // Matched as the window matches file types: wildcards, any case, ';' between patterns.
+                                       << QStringList{"live", "old\\xe9"} << '\n';
+    // Matched as the window matches file types: wildcards, any case, ';' between patterns,
+    // names as the lists show them (an undecodable byte is one character).
     QTest::newRow("excluded") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--exclude", "*.TMP",
                                              "--exclude", "LIVE"}
-                              << QStringList{"Übung/Straße.TXT", "a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt"} << '\n';
+                              << QStringList{"Übung/Straße.TXT", "old\\xe9/z.txt", "a.txt", "B.txt", "caf\\xe9.txt",
+                                             "new\nline.txt"}
+                              << '\n';
     QTest::newRow("excluded, two in one") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--exclude=20??;caf?.txt"}
-                                          << QStringList{"Übung/Straße.TXT", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
-                                                         "new\nline.txt", "skip.tmp"}
+                                          << QStringList{"Übung/Straße.TXT", "old\\xe9/z.txt", "live/one.mp3", "live/skip.tmp",
+                                                         "a.txt", "B.txt", "new\nline.txt", "skip.tmp"}
                                           << '\n';
+    QTest::newRow("excluded, undecodable folder") << QStringList{"--list", "paths", "--tree", "-0", "--exclude", "OLD?"}
+                                                  << QStringList{"Übung/Straße.TXT", "live/2019/x.mp3", "live/one.mp3",
+                                                                 "live/skip.tmp", "a.txt", "B.txt", "caf\\xe9.txt",
+                                                                 "new\nline.txt", "skip.tmp"}
+                                                  << '\0';
     QTest::newRow("depth 1") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--max-depth", "1"}
-                             << QStringList{"Übung/Straße.TXT", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
-                                            "caf\\xe9.txt", "new\nline.txt", "skip.tmp"}
+                             << QStringList{"Übung/Straße.TXT", "old\\xe9/z.txt", "live/one.mp3", "live/skip.tmp", "a.txt",
+                                            "B.txt", "caf\\xe9.txt", "new\nline.txt", "skip.tmp"}
                              << '\n';
     QTest::newRow("depth 0") << QStringList{"--list", "paths", "--tree", "--format", "lines", "--max-depth=0"}
                              << QStringList{"a.txt", "B.txt", "caf\\xe9.txt", "new\nline.txt", "skip.tmp"} << '\n';
@@ -687,7 +696,9 @@ void TestCommandLine::inventoryOptions()
     for (const char *name : {"Übung/Straße.TXT", "live/2019/x.mp3", "live/one.mp3", "live/skip.tmp", "a.txt", "B.txt",
                              "new\nline.txt", "skip.tmp"})
         QVERIFY(TestUtil::writeFile(QFile::decodeName(top + '/' + name)));
-    QVERIFY(makeRawFile(top + "/caf\xe9.txt")); // Latin-1, not valid UTF-8
+    // Latin-1, not valid UTF-8.
+    QVERIFY(makeRawFile(top + "/caf\xe9.txt"));
+    QVERIFY(::mkdir((top + "/old\xe9").constData(), 0755) == 0 && makeRawFile(top + "/old\xe9/z.txt"));
     QByteArray wanted;
     for (const QString &path : expected) {
         QByteArray bytes = path.toUtf8();
