@@ -320,12 +320,11 @@ qint64 writePathLines(ListingFile &out, const QString &folder, QChar separator, 
                       char end)
 {
     const QByteArray prefix = pathBytes(Paths::withSeparator(folder, separator));
-    QByteArray line;
     for (qsizetype k = 0; k < count && !out.readerGone(); ++k) {
-        line = prefix;
-        line += rawName(k);
-        line += end;
-        out.writeBytes(line);
+        // In parts, straight into the channel's buffer: no line is put together first.
+        out.writeBytes(prefix, 0);
+        out.writeBytes(rawName(k), 0);
+        out.writeBytes(QByteArrayView(&end, 1), 1);
     }
     return count;
 }
