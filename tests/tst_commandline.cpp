@@ -150,6 +150,7 @@ private slots:
     void inventoryOptions();
     void excludedAsIfAbsent();
     void maxDepthOnADeepChain();
+    void windowIsAProgramOfItsOwn();
     void noGuiLibraries_data();
     void noGuiLibraries();
     void optionsDocumented();
@@ -772,6 +773,32 @@ void TestCommandLine::maxDepthOnADeepChain()
     // The deepest first: the walk writes a folder after the folders below it.
     QVERIFY(some.out.startsWith(TestUtil::native(top).toUtf8() + QDir::separator().toLatin1() + "level 000"));
     QVERIFY(all.out.endsWith(some.out));
+}
+
+// The window runs in the program's place as a program of its own, with the toolkit's options
+// and the folder after "--", so that the toolkit takes no folder for one of its options.
+void TestCommandLine::windowIsAProgramOfItsOwn()
+{
+#if defined(Q_OS_LINUX)
+    const QString dashed = m_tree->filePath(QStringLiteral("-platform"));
+    QVERIFY(QDir().mkpath(dashed));
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program(), {QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("--"), dashed});
+    QVERIFY(process.waitForStarted());
+    const QString proc = QStringLiteral("/proc/%1/").arg(process.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget()).fileName(),
+                              QStringLiteral("varmeno-window"), 20000);
+    const QByteArray arguments = TestUtil::readAll(proc + QStringLiteral("cmdline"));
+    QCOMPARE(arguments, QFile::encodeName(program()) + "\0-style\0fusion\0--\0"_qba + QFile::encodeName(dashed) + '\0');
+    QCOMPARE(process.state(), QProcess::Running);
+    process.terminate();
+    QVERIFY(process.waitForFinished(20000));
+#else
+    QSKIP("one program on Windows; the window's process is told by /proc");
+#endif
 }
 
 void TestCommandLine::noGuiLibraries_data()
