@@ -261,6 +261,13 @@ public:
         m_since.invalidate();
     }
 
+    void clear()
+    {
+        if (m_width > 0)
+            say(u'\r' + QString(m_width, u' ') + u'\r');
+        m_width = 0;
+    }
+
 private:
     void show()
     {
@@ -273,12 +280,6 @@ private:
         const qsizetype width = line.size();
         say(width < m_width ? line + QString(m_width - width, u' ') : line);
         m_width = std::max(m_width, width);
-    }
-    void clear()
-    {
-        if (m_width > 0)
-            say(u'\r' + QString(m_width, u' ') + u'\r');
-        m_width = 0;
     }
 
     bool m_shown;
@@ -357,15 +358,20 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
     }
     FolderCache::Hold hold(cache);
     TreeWalk::Hooks hooks;
-    hooks.yield = [&progress, &out] {
-        if (out.readerGone())
+    // The terminal's progress line is wiped first, so that the prompt comes back clean.
+    const auto endIfReaderGone = [&progress, &out] {
+        if (out.readerGone()) {
+            progress.clear();
             endAsReaderLeft();
+        }
+    };
+    hooks.yield = [&progress, endIfReaderGone] {
+        endIfReaderGone();
         progress.folder();
         return interruptedBy == 0;
     };
-    hooks.counted = [&progress, &out](qint64 count) {
-        if (out.readerGone())
-            endAsReaderLeft();
+    hooks.counted = [&progress, endIfReaderGone](qint64 count) {
+        endIfReaderGone();
         progress.entries(count);
     };
     TreeWalk walk(dir, files, out, hooks);
