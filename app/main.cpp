@@ -85,23 +85,19 @@ std::string windowProgram()
 #endif
 
 // Opens the window with the toolkit's arguments and the folder, as the arguments gave them.
-int startWindow(int argc, char **argv, const CommandLine::Invocation &invocation, const QStringList &arguments)
+int startWindow(char **argv, const CommandLine::Invocation &invocation, const QStringList &arguments)
 {
-#if defined(Q_OS_WIN)
-    Q_UNUSED(argc);
     std::vector<char *> passed = {argv[0]};
     for (const qsizetype i : invocation.toolkitArguments)
         passed.push_back(argv[i + 1]);
+#if defined(Q_OS_WIN)
     passed.push_back(nullptr);
     int count = int(passed.size()) - 1;
     const QString folder = invocation.folder >= 0 ? arguments[invocation.folder] : QString();
     return windowMain(count, passed.data(), invocation.folder >= 0 ? &folder : nullptr);
 #else
     Q_UNUSED(arguments);
-    Q_UNUSED(argc);
-    std::vector<char *> passed = {argv[0]};
-    for (const qsizetype i : invocation.toolkitArguments)
-        passed.push_back(argv[i + 1]);
+    // The folder after "--", apart from the toolkit's options: it may begin with a dash.
     static char optionsEnd[] = "--";
     if (invocation.folder >= 0) {
         passed.push_back(optionsEnd);
@@ -143,5 +139,5 @@ int main(int argc, char **argv)
     case CommandLine::Request::Window:
         break;
     }
-    return startWindow(argc, argv, invocation, arguments);
+    return startWindow(argv, invocation, arguments);
 }
