@@ -81,6 +81,7 @@ private slots:
     void droppedFolderOpens();
     void accessibleNames_data();
     void accessibleNames();
+    void assistiveToolsHearRolesAndValues();
     void folderRowsTellLevelAndOpenFolder();
     void listsAreWhite();
     void counterStaysReadableOnADarkFrame();
@@ -532,8 +533,8 @@ void TestForm1::accessibleNames()
     QCOMPARE(widget->accessibleName().isEmpty() ? accessible->text(QAccessible::Name) : widget->accessibleName(), name);
 #if defined(Q_OS_UNIX)
     // Qt gives a combo box's value as its name on Unix, where a label reaches assistive tools
-    // through the label relation instead.
-    const bool valueIsName = qobject_cast<QComboBox *>(widget);
+    // through the label relation instead; the drive box, which has no label, names itself.
+    const bool valueIsName = widget == ui.Combo1;
 #else
     const bool valueIsName = false;
 #endif
@@ -548,6 +549,31 @@ void TestForm1::accessibleNames()
     if (control == u"Picture1")
         QVERIFY(accessible->text(QAccessible::Description).contains(Listing::creditLine()));
     QCOMPARE(ui.Label1->buddy(), ui.Combo1);
+}
+
+void TestForm1::assistiveToolsHearRolesAndValues()
+{
+    const Form1::Controls &ui = m_form->controls();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), Form1::windowCaption());
+
+    QAccessibleInterface *drives = QAccessible::queryAccessibleInterface(ui.Drive1);
+    QCOMPARE(drives->role(), QAccessible::ComboBox);
+    QVERIFY(!ui.Drive1->currentText().isEmpty());
+    QCOMPARE(drives->text(QAccessible::Value), ui.Drive1->currentText());
+    QVERIFY(drives->textInterface());
+    QCOMPARE(drives->textInterface()->text(0, -1), ui.Drive1->currentText());
+    QCOMPARE(drives->textInterface()->characterCount(), ui.Drive1->currentText().size());
+    QVERIFY(drives->textInterface()->characterRect(0).width() > 0);
+    QCOMPARE(drives->childCount(), 1);
+    QCOMPARE(drives->child(0)->object(), ui.Drive1->view());
+
+    QAccessibleInterface *counter = QAccessible::queryAccessibleInterface(ui.Label2);
+    QCOMPARE(counter->role(), QAccessible::StaticText);
+    QCOMPARE(counter->text(QAccessible::Name), QStringLiteral("Entries listed"));
+    ui.Label2->setText(QStringLiteral(" 42"));
+    QCOMPARE(counter->text(QAccessible::Name), QStringLiteral("Entries listed: 42"));
 }
 
 void TestForm1::folderRowsTellLevelAndOpenFolder()

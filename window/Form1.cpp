@@ -12,6 +12,8 @@
 #include "TreeListings.h"
 #include "Version.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QCheckBox>
@@ -55,6 +57,15 @@ QString withoutFinalPeriod(QString reason)
     return reason;
 }
 
+// A window of its own is a frame to assistive tools, which then read its title; Qt takes a
+// plain widget for a part of a window.
+QAccessibleInterface *windowInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Form1"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 QString caption(const QWidget *widget)
 {
     if (auto *button = qobject_cast<const QAbstractButton *>(widget))
@@ -75,6 +86,8 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
       m_files(new DiskFileList(m_cache, this)),
       CommonDialog1(dialog)
 {
+    QAccessible::installFactory(windowInterface);
+    ListBoxes::installAccessibleInterfaces();
     if (!CommonDialog1) {
         m_ownDialog = std::make_unique<FileSaveDialog>(this);
         CommonDialog1 = m_ownDialog.get();
@@ -130,7 +143,7 @@ void Form1::createControls()
     ui.Option2 = new QRadioButton(tr("File name with full &Path"), ui.Frame2);
     ui.Command1 = new QPushButton(tr("Make &List"), ui.Frame2);
     ui.Command2 = new QPushButton(tr("E&xit"), ui.Frame2);
-    ui.Label2 = new QLabel(ui.Frame2);
+    ui.Label2 = new CounterLabel(ui.Frame2);
     ui.Option3 = new QRadioButton(tr("F&older name  Only"), ui.Frame2);
     ui.Picture1 = new QLabel(this);
     ui.Frame1 = new QGroupBox(this);
@@ -489,16 +502,19 @@ void Form1::showCount(qint64 count, bool now)
     if (!now && m_sinceCount.isValid() && m_sinceCount.elapsed() < ListBoxes::FrameInterval)
         return;
     m_sinceCount.start();
-    setLabel2(u' ' + QString::number(count));
+    setLabel2(u' ' + QString::number(count), now);
 }
 
-// Label2 sizes itself to its text around its centre.
-void Form1::setLabel2(const QString &text)
+// Label2 sizes itself to its text around its centre. Screen readers hear of the number when
+// it is final or cleared, not at each step of a walk.
+void Form1::setLabel2(const QString &text, bool announce)
 {
     const int centre = Label2Place.center().x();
     ui.Label2->setText(text);
     ui.Label2->adjustSize();
     ui.Label2->move(centre - ui.Label2->width() / 2, ui.Label2->y());
+    if (announce)
+        ui.Label2->announce();
 }
 
 QString Form1::cannotOpen(const QString &folder, const QString &reason)

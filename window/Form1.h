@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class CounterLabel;
 class DirListBox;
 class DriveListBox;
 class DriveList;
@@ -48,7 +49,7 @@ public:
         QRadioButton *Option3;
         QPushButton *Command1;
         QPushButton *Command2;
-        QLabel *Label2;
+        CounterLabel *Label2;
     };
 
     // `dialog` answers "Make List"; without one the window uses Qt's file dialog.
@@ -104,7 +105,7 @@ private:
     void makeFolderListing();
     void setBrowsingEnabled(bool enabled);
     void showCount(qint64 count, bool now);
-    void setLabel2(const QString &text);
+    void setLabel2(const QString &text, bool announce = true);
     void warn(const QString &text);
     static QString cannotWrite(const QString &path, const QString &reason);
     static QString cannotOpen(const QString &folder, const QString &reason);

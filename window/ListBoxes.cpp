@@ -9,9 +9,15 @@
 #include "FileRows.h"
 #include "FolderRows.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QKeyEvent>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 // A drop-down list that cannot be edited draws its face in the button colours, so those too.
 void ListBoxes::useWhiteList(QWidget *widget)
@@ -66,10 +72,139 @@ void followAtScreenRate(Box *box, QTimer &update, Model *model)
     });
 }
 
+// Qt's own interface for a combo box names it by its current entry on Linux and leaves its
+// purpose to a label beside it, and the drive box has none. This one names it "Drives" and
+// gives the entry as its text, where screen readers look for the value of a combo box that
+// offers no selection (Qt 6.4 offers none on Linux): Orca reads «Drives combo box /».
+class DriveBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit DriveBoxAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    // The entry as read-only text, drawn from the left of the box's face.
+    QString text(int start, int end) const override
+    {
+        const QString entry = box()->currentText();
+        start = std::clamp(start, 0, int(entry.size()));
+        end = end < 0 ? int(entry.size()) : std::clamp(end, start, int(entry.size()));
+        return entry.mid(start, end - start);
+    }
+    int characterCount() const override { return int(box()->currentText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString entry = box()->currentText();
+        if (offset < 0 || offset >= entry.size())
+            return {};
+        const QFontMetrics metrics(box()->font());
+        const QRect face = faceRect();
+        const int left = face.left() + metrics.horizontalAdvance(entry.left(offset));
+        const QRect character(left, face.center().y() - metrics.height() / 2, metrics.horizontalAdvance(entry.at(offset)),
+                              metrics.height());
+        return {box()->mapToGlobal(character.topLeft()), character.size()};
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        for (int offset = 0; offset < characterCount(); ++offset) {
+            if (characterRect(offset).contains(point))
+                return offset;
+        }
+        return -1;
+    }
+    void selection(int, int *start, int *end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+    QRect faceRect() const
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(box());
+        option.currentText = box()->currentText();
+        return box()->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box());
+    }
+};
+
+// A label's interface named by its purpose and its number: "Entries listed: 4".
+class CounterAccessible : public QAccessibleWidget
+{
+public:
+    explicit CounterAccessible(QLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString purpose = QAccessibleWidget::text(t);
+        const QString number = static_cast<QLabel *>(widget())->text().trimmed();
+        if (t != QAccessible::Name || number.isEmpty())
+            return purpose;
+        return CounterLabel::tr("%1: %2").arg(purpose, number);
+    }
+};
+
+QAccessibleInterface *accessibleInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("DriveListBox"))
+        return new DriveBoxAccessible(static_cast<DriveListBox *>(object));
+    if (className == QLatin1String("CounterLabel"))
+        return new CounterAccessible(static_cast<CounterLabel *>(object));
+    return nullptr;
+}
+
 } // namespace
+
+void ListBoxes::installAccessibleInterfaces()
+{
+    QAccessible::installFactory(accessibleInterface); // once: Qt keeps each factory once
+}
 
 DriveListBox::DriveListBox(DriveList *model, QWidget *parent) : QComboBox(parent), m_model(model)
 {
+    ListBoxes::installAccessibleInterfaces();
     useWhiteList(this);
     connect(this, &QComboBox::activated, this, [this](int index) { m_model->SetDrive(itemText(index)); });
     connect(m_model, &DriveList::changed, this, &DriveListBox::sync);
@@ -143,4 +278,18 @@ void FileListBox::sync()
 {
     m_update.stop();
     m_rows->show(m_model->shown());
+}
+
+CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent)
+{
+    ListBoxes::installAccessibleInterfaces();
+}
+
+void CounterLabel::announce()
+{
+    if (text() == m_announced)
+        return;
+    m_announced = text();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }

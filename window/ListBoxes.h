@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The drive, folder and file list widgets: views over the list models that follow them at
-// screen rate at most, however fast code moves the models.
+// The drive, folder and file list widgets and the counter beside "Make List": views that
+// follow the list models and the walk at screen rate at most, however fast code moves them.
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QListView>
 #include <QTimer>
 
@@ -14,6 +15,9 @@ namespace ListBoxes {
 inline constexpr int FrameInterval = 16; // ms
 // White with black text, as the window's lists and its pattern box are.
 void useWhiteList(QWidget *widget);
+// What screen readers are told of the drive box and the counter; before the first of them is
+// made, since assistive tools keep the first interface they get for a control.
+void installAccessibleInterfaces();
 } // namespace ListBoxes
 class DiskFileList;
 class DiskFolderList;
@@ -74,4 +78,20 @@ private:
     DiskFileList *m_model;
     FileRows *m_rows;
     QTimer m_update;
+};
+
+// The number of entries a tree listing has written. It repaints as often as the walk tells
+// it, but tells assistive tools only when asked to, when a listing ends: a screen reader
+// hears the final count, not sixty changes a second.
+class CounterLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit CounterLabel(QWidget *parent);
+    // Tells assistive tools that the number has changed since they last heard it.
+    void announce();
+
+private:
+    QString m_announced;
 };
