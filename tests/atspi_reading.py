@@ -126,6 +126,14 @@ def compare(got, want, when):
         print("--- expected\n" + "\n".join(want) + "\n--- read\n" + "\n".join(got))
 
 
+def activate(window):
+    """Clicks the banner, which takes no focus: the window becomes active, and the control
+    that had the focus in it has it again."""
+    banner = find(window, "image").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pyatspi.Registry.generateMouseEvent(banner.x + banner.width // 2, banner.y + banner.height // 2, "b1c")
+    pump_until(lambda: window.getState().contains(pyatspi.STATE_ACTIVE), "active window after a click")
+
+
 def make_tree(root):
     """Names in several scripts, both forms of é, and folders three deep."""
     files = ["Café.txt", unicodedata.normalize("NFD", "Café.txt"), "日本語 ノート.txt",
@@ -206,7 +214,12 @@ def run(process, tree, entries, top_files, output):
     include = find(window, "check box")
     include.queryAction().doAction(0)
     pump_until(lambda: include.getState().contains(pyatspi.STATE_CHECKED), "tick in Include all sub folders")
+    # With no window manager the window is made active by a click (on the banner), as a user
+    # would; then the focus is on Make List, as after Alt+L.
+    activate(window)
     make_list = find(window, "push button", "Make List")
+    make_list.queryComponent().grabFocus()
+    pump_until(lambda: make_list.getState().contains(pyatspi.STATE_FOCUSED), "focus on Make List")
     make_list.queryAction().doAction(0)
     dialog = pump_until(lambda: next((top for top in app if top is not None and top.getRoleName() == "dialog"), None),
                         "save dialog")
@@ -218,6 +231,12 @@ def run(process, tree, entries, top_files, output):
     pump_until(lambda: counter in counter_names, "announcement of the count")
     check(counter_names == [counter], "the counter is announced once, when the listing ends: %r" % counter_names)
     compare(reading(window, drive), expected(counter, True), "after the listing")
+    # The window comes back active, as a window manager would give it back after the dialog.
+    activate(window)
+    # (Qt also marks the current row of a list as focused, whichever control has the focus.)
+    focused = [node.name for node in descendants(window)
+               if node.getRoleName() != "list item" and node.getState().contains(pyatspi.STATE_FOCUSED)]
+    check(focused == ["Make List"], "the focus is back on Make List after the listing, not on %r" % focused)
 
     find(window, "push button", "Exit").queryAction().doAction(0)
     pump_until(lambda: process.poll() is not None, "end of the program after Exit")

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,8 @@ private slots:
     void accessibleNames_data();
     void accessibleNames();
     void assistiveToolsHearRolesAndValues();
+    void focusStaysWhereItWas_data();
+    void focusStaysWhereItWas();
     void folderRowsTellLevelAndOpenFolder();
     void listsAreWhite();
     void counterStaysReadableOnADarkFrame();
@@ -574,6 +577,42 @@ void TestForm1::assistiveToolsHearRolesAndValues()
     QCOMPARE(counter->text(QAccessible::Name), QStringLiteral("Entries listed"));
     ui.Label2->setText(QStringLiteral(" 42"));
     QCOMPARE(counter->text(QAccessible::Name), QStringLiteral("Entries listed: 42"));
+}
+
+void TestForm1::focusStaysWhereItWas_data()
+{
+    QTest::addColumn<bool>("fromKeyboard"); // Alt+L from Filename Only, else Space on Make List
+    QTest::addColumn<bool>("tree");
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("Space, folder") << false << false << false;
+    QTest::newRow("Space, tree") << false << true << false;
+    QTest::newRow("Space, cancelled") << false << false << true;
+    QTest::newRow("Alt+L, tree") << true << true << false;
+}
+
+// "Make List" and, in a tree listing, the browsing controls are greyed out while it runs,
+// which passes the focus on to "Exit": the focus must come back where the user left it, or
+// the next Space ends the program.
+void TestForm1::focusStaysWhereItWas()
+{
+    QFETCH(bool, fromKeyboard);
+    QFETCH(bool, tree);
+    QFETCH(bool, cancelled);
+    const Form1::Controls &ui = m_form->controls();
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    ui.Check1->setChecked(tree);
+    m_dialog->answer(cancelled ? QString() : m_dir->filePath(QStringLiteral("list.txt")));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QWidget *focused = fromKeyboard ? static_cast<QWidget *>(ui.Option1) : ui.Command1;
+    focused->setFocus(Qt::TabFocusReason);
+    if (fromKeyboard)
+        QTest::keyClick(m_form, Qt::Key_L, Qt::AltModifier);
+    else
+        QTest::keyClick(ui.Command1, Qt::Key_Space);
+    QTRY_COMPARE(m_dialog->shown, 1);
+    QCOMPARE(QFileInfo::exists(m_dir->filePath(QStringLiteral("list.txt"))), !cancelled);
+    QCOMPARE(m_form->focusWidget(), focused);
 }
 
 void TestForm1::folderRowsTellLevelAndOpenFolder()

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -393,9 +394,17 @@ void Form1::Command1_Click()
 {
     if (m_walking || m_closing)
         return;
+    // Disabling "Make List" moves the focus on to "Exit"; it comes back, so that a keyboard or
+    // screen-reader user is not left on "Exit" when the listing ends.
+    const QPointer<QWidget> focused = focusWidget();
+    const auto giveFocusBack = [&focused] {
+        if (focused && focused->isEnabled())
+            focused->setFocus(Qt::OtherFocusReason);
+    };
     ui.Command1->setEnabled(false);
     setLabel2(QString());
     ui.Command1->setEnabled(true);
+    giveFocusBack();
 
     CommonDialog1->ShowSave();
     OutputFile = CommonDialog1->FileName();
@@ -406,8 +415,10 @@ void Form1::Command1_Click()
         makeTreeListing();
     else
         makeFolderListing();
-    if (!m_closing)
+    if (!m_closing) {
         ui.Command1->setEnabled(true);
+        giveFocusBack();
+    }
 }
 
 void Form1::makeFolderListing()
