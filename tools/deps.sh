@@ -3,12 +3,13 @@
 # Quick when everything is already there: one dpkg query, no network. VARMENO_NO_APT=1 skips
 # it for systems that bring Qt another way.
 varmeno_packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-dejavu-extra)
-# The suite also reads the window through the accessibility bus, as a screen reader does, and
-# validates the desktop entry and the metainfo as distributions do.
-varmeno_test_packages=(xvfb xauth dbus at-spi2-core python3-pyatspi appstream appstream-util desktop-file-utils)
 # Making the Debian package: dpkg-shlibdeps (dpkg-dev) finds the libraries it depends on,
-# and CPack asks file(1) which files to strip.
+# and CPack asks file(1) which files are programs.
 varmeno_package_packages=(dpkg-dev file)
+# The suite also reads the window through the accessibility bus, as a screen reader does,
+# validates the desktop entry and the metainfo, and makes the package and runs lintian on it.
+varmeno_test_packages=(xvfb xauth dbus at-spi2-core python3-pyatspi appstream appstream-util desktop-file-utils
+                       "${varmeno_package_packages[@]}" lintian)
 
 varmeno_install_missing() {
     local wanted=("$@") missing=()
