@@ -156,6 +156,9 @@ def main():
         os.mkdir(runtime, 0o700)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    LC_ALL="C.UTF-8", XDG_RUNTIME_DIR=runtime)
+        # No desktop's theme, so that the save dialog is Qt's own, whose controls are read below.
+        for name in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"):
+            env.pop(name, None)
         process = subprocess.Popen([program, tree], cwd=scratch, env=env)
         try:
             run(process, tree, entries, top_files, output)
