@@ -196,6 +196,17 @@ def run(process, tree, entries, top_files, output):
             pass
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    # Whatever gains the focus: a screen reader follows it and says where it has gone.
+    focus_gained = []
+
+    def on_focus(event):
+        try:
+            if event.detail1:
+                focus_gained.append("%s «%s»" % (event.source.getRoleName(), event.source.name))
+        except GLib.Error:
+            pass
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     app = pump_until(our_app, "window on the accessibility bus")
     window = pump_until(lambda: next((top for top in app if top is not None and top.name == "Varmeno version 1.0"), None),
                         "window named Varmeno version 1.0")
@@ -223,6 +234,7 @@ def run(process, tree, entries, top_files, output):
     make_list = find(window, "push button", "Make List")
     make_list.queryComponent().grabFocus()
     pump_until(lambda: make_list.getState().contains(pyatspi.STATE_FOCUSED), "focus on Make List")
+    del focus_gained[:]
     make_list.queryAction().doAction(0)
     dialog = pump_until(lambda: next((top for top in app if top is not None and top.getRoleName() == "dialog"), None),
                         "save dialog")
@@ -233,6 +245,9 @@ def run(process, tree, entries, top_files, output):
     counter = "Entries listed: %d" % entries
     pump_until(lambda: counter in counter_names, "announcement of the count")
     check(counter_names == [counter], "the counter is announced once, when the listing ends: %r" % counter_names)
+    # The folder list follows the walk from folder to folder; the focus does not.
+    check(not any(gained.startswith("list item") for gained in focus_gained),
+          "no folder row takes the focus during the listing: %r" % focus_gained)
     compare(reading(window, drive), expected(counter, True), "after the listing")
     # The window comes back active, as a window manager would give it back after the dialog.
     activate(window)
@@ -240,6 +255,20 @@ def run(process, tree, entries, top_files, output):
     focused = [node.name for node in descendants(window)
                if node.getRoleName() != "list item" and node.getState().contains(pyatspi.STATE_FOCUSED)]
     check(focused == ["Make List"], "the focus is back on Make List after the listing, not on %r" % focused)
+
+    # Another drive in the drive box and back, from the keyboard: the folder list follows, and
+    # the focus stays in the box.
+    activate(window)
+    drives.queryComponent().grabFocus()
+    pump_until(lambda: drives.getState().contains(pyatspi.STATE_FOCUSED), "focus on the drive box")
+    if len(shown) > 1:
+        del focus_gained[:]
+        down, up = (0xff54, 0xff52) if shown.index(drive) + 1 < len(shown) else (0xff52, 0xff54)
+        for key in (down, up):
+            before = text_of(drives)
+            pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+            pump_until(lambda: text_of(drives) != before, "another drive in the drive box")
+        check(focus_gained == [], "the focus stays in the drive box, not on %r" % focus_gained)
 
     find(window, "push button", "Exit").queryAction().doAction(0)
     pump_until(lambda: process.poll() is not None, "end of the program after Exit")

@@ -103,11 +103,14 @@ public:
         return child && child->object() == box()->view() ? 0 : -1;
     }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
     void doAction(const QString &action) override
     {
         if (action != showMenuAction() && action != pressAction())
-            return;
+            return QAccessibleWidget::doAction(action);
         if (box()->view()->isVisible())
             box()->hidePopup();
         else
@@ -257,6 +260,18 @@ void DirListBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+// The open folder's row becomes current whenever the list moves, by a drive change or at
+// each folder of a walk. Qt 6.4's list view then tells assistive tools that the row has the
+// focus even when the list has not, and a screen reader follows it away from the control the
+// user is on. Only a list that has the focus says so.
+void DirListBox::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (hasFocus())
+        QListView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
 }
 
 void DirListBox::open(const QModelIndex &index)
