@@ -2,8 +2,9 @@
 // Digit runs compare by value (shorter run first on a tie), other characters by lower case;
 // a full tie falls back to code points so the order is total.
 //
-// Each name is turned once into a key whose plain element-wise order is that order, so sorting
-// a large folder compares flat arrays instead of re-parsing names at every comparison.
+// Each name is turned once into a key whose plain byte-wise order is that order, so sorting
+// a large folder compares flat arrays instead of re-parsing names at every comparison. The key
+// is written once, for text and for the bytes of ASCII names alike; the sort too.
 #include "NaturalOrder.h"
 
 #include <QVarLengthArray>
@@ -11,53 +12,123 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace NaturalOrder {
 
 namespace {
 
-bool isDigit(char32_t c)
+template<typename Unit>
+bool isDigit(Unit c)
 {
-    return c >= U'0' && c <= U'9';
+    return c >= Unit('0') && c <= Unit('9');
 }
 
-// The code point at i, a surrogate pair taken whole; i moves past it.
-char32_t nextCodePoint(QStringView name, qsizetype &i)
+char32_t lowerAscii(char32_t c)
 {
-    const char16_t unit = name[i++].unicode();
-    if (QChar::isHighSurrogate(unit) && i < name.size() && name[i].isLowSurrogate())
-        return QChar::surrogateToUcs4(unit, name[i++].unicode());
-    return unit;
+    return c >= U'A' && c <= U'Z' ? c + 32 : c;
 }
 
 char32_t folded(char32_t c)
 {
     if (c < 0x80)
-        return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+        return lowerAscii(c);
     // Its lower case is "i" with a combining dot; the dot is not a letter of its own here.
     if (c == 0x130)
         return U'i';
     return QChar::toLower(c);
 }
 
-// Key units, big-endian, so that keys compare with memcmp: one byte each where every code
-// point of the folder fits in one (most folders), three otherwise.
-template<typename Bytes>
-struct KeyWriter
+// The character at c, lowered; c moves past it. A surrogate pair is one character; a byte of
+// an ASCII name is a character of its own.
+char32_t nextFolded(const char *&c, const char *)
 {
-    Bytes &key;
-    bool narrow;
-    void operator()(char32_t unit) const
-    {
-        if (!narrow) {
-            key.push_back(char((unit >> 16) & 0xFF));
-            key.push_back(char((unit >> 8) & 0xFF));
-        }
-        key.push_back(char(unit & 0xFF));
-    }
+    return lowerAscii(char32_t(static_cast<unsigned char>(*c++)));
+}
+
+char32_t nextFolded(const char16_t *&c, const char16_t *end)
+{
+    char32_t unit = *c++;
+    if (QChar::isHighSurrogate(unit) && c < end && QChar::isLowSurrogate(*c))
+        unit = QChar::surrogateToUcs4(char16_t(unit), *c++);
+    return folded(unit);
+}
+
+// Key units, big-endian, so that keys compare with memcmp: one byte each where every code
+// point of the folder fits in one (most folders, and every ASCII name), three otherwise.
+void put(char *&out, char32_t unit)
+{
+    *out++ = char(unit);
+}
+
+void putDigits(char *&out, const char *from, const char *to)
+{
+    std::memcpy(out, from, size_t(to - from));
+    out += to - from;
+}
+
+template<typename Unit>
+void putDigits(char *&out, const Unit *from, const Unit *to)
+{
+    for (; from < to; ++from)
+        put(out, char32_t(*from));
+}
+
+struct WideKey
+{
+    char *out;
 };
+
+void put(WideKey &key, char32_t unit)
+{
+    key.out[0] = char((unit >> 16) & 0xFF);
+    key.out[1] = char((unit >> 8) & 0xFF);
+    key.out[2] = char(unit & 0xFF);
+    key.out += 3;
+}
+
+void putDigits(WideKey &key, const char16_t *from, const char16_t *to)
+{
+    for (; from < to; ++from)
+        put(key, *from);
+}
+
+// Writes the key of the name from c to end, one unit at a time to `out`; returns where it
+// ends. A digit run becomes U'0', its count of significant digits, those digits, then its
+// full length: U'0' keeps the run where its first digit would sort against any other character.
+template<typename Unit, typename Out>
+Out writeSortKey(const Unit *c, const Unit *const end, Out out)
+{
+    while (c < end) {
+        if (!isDigit(*c)) {
+            put(out, nextFolded(c, end));
+            continue;
+        }
+        const Unit *const start = c;
+        while (c < end && *c == Unit('0'))
+            ++c;
+        const Unit *const significant = c;
+        while (c < end && isDigit(*c))
+            ++c;
+        put(out, U'0');
+        put(out, char32_t(c - significant));
+        putDigits(out, significant, c);
+        put(out, char32_t(c - start));
+    }
+    return out;
+}
+
+// A character takes four key units at most: a digit on its own is a run of four.
+void appendSortKey(std::vector<char> &keys, QStringView name, bool narrow)
+{
+    const std::size_t at = keys.size();
+    keys.resize(at + std::size_t(4 * (narrow ? 1 : 3) * name.size()));
+    const auto *units = reinterpret_cast<const char16_t *>(name.utf16());
+    char *const begin = keys.data() + at;
+    char *const end = narrow ? writeSortKey(units, units + name.size(), begin)
+                             : writeSortKey(units, units + name.size(), WideKey{begin}).out;
+    keys.resize(at + std::size_t(end - begin));
+}
 
 bool fitsNarrowKeys(QStringView name)
 {
@@ -70,57 +141,13 @@ bool fitsNarrowKeys(QStringView name)
     return true;
 }
 
-// A digit run becomes U'0', its count of significant digits, those digits, then its full
-// length. U'0' keeps the run where its first digit would sort against any other character.
-template<typename Bytes>
-void appendSortKey(Bytes &bytes, QStringView name, bool narrow = false)
-{
-    const KeyWriter<Bytes> put{bytes, narrow};
-    for (qsizetype i = 0; i < name.size();) {
-        if (!isDigit(name[i].unicode())) {
-            put(folded(nextCodePoint(name, i)));
-            continue;
-        }
-        const qsizetype start = i;
-        while (i < name.size() && name[i] == u'0')
-            ++i;
-        const qsizetype significant = i;
-        while (i < name.size() && isDigit(name[i].unicode()))
-            ++i;
-        put(U'0');
-        put(char32_t(i - significant));
-        for (qsizetype k = significant; k < i; ++k)
-            put(name[k].unicode());
-        put(char32_t(i - start));
-    }
-}
-
-// The same key for a name all in ASCII, from its bytes, written at `out`, which has room for
-// AsciiKeyRoom bytes; returns the key's end.
-constexpr qsizetype AsciiKeyRoom = 4 * 256;
+// The key of a name all in ASCII and no longer than 255 bytes, written at `out`, which has
+// room for AsciiKeyRoom bytes; returns the key's end. At worst each digit of the name takes
+// four bytes ("0a0a..."), and 16 bytes of zeros may follow the key.
+constexpr qsizetype AsciiKeyRoom = 4 * 256 + 16;
 char *writeAsciiSortKey(char *out, QByteArrayView name)
 {
-    const char *c = name.data();
-    const char *const end = c + name.size();
-    while (c < end) {
-        if (!isDigit(char32_t(*c))) {
-            *out++ = *c >= 'A' && *c <= 'Z' ? char(*c + 32) : *c;
-            ++c;
-            continue;
-        }
-        const char *start = c;
-        while (c < end && *c == '0')
-            ++c;
-        const char *significant = c;
-        while (c < end && isDigit(char32_t(*c)))
-            ++c;
-        *out++ = '0';
-        *out++ = char(c - significant);
-        std::memcpy(out, significant, size_t(c - significant));
-        out += c - significant;
-        *out++ = char(c - start);
-    }
-    return out;
+    return writeSortKey(name.data(), name.data() + name.size(), out);
 }
 
 // Plain code-point order: UTF-16 units above the surrogates move below them.
@@ -135,80 +162,77 @@ int compareCodePoints(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-std::string sortKey(QStringView name)
+// The first 16 bytes of a key, a short key padded with zeros, as two words whose order is the
+// bytes' order.
+struct Head
 {
-    std::string key;
-    key.reserve(3 * name.size() + 12);
-    appendSortKey(key, name);
-    return key;
+    quint64 words[2];
+};
+
+Head headOf(const char *padded)
+{
+    return {{qFromBigEndian<quint64>(padded), qFromBigEndian<quint64>(padded + 8)}};
 }
 
-} // namespace
-
-int compare(QStringView a, QStringView b)
+// Whole keys in order, then the tie-break for equal keys.
+template<typename Tie>
+bool keyBefore(QByteArrayView x, QByteArrayView y, Tie tie)
 {
-    if (const int byKey = sortKey(a).compare(sortKey(b)))
-        return byKey < 0 ? -1 : 1;
-    return compareCodePoints(a, b);
+    // Called where the heads are equal: the first 16 bytes of both keys, as far as they go,
+    // are the same.
+    const qsizetype common = std::min(x.size(), y.size());
+    const qsizetype same = std::min<qsizetype>(common, 16);
+    if (const int byKey = std::memcmp(x.data() + same, y.data() + same, size_t(common - same)))
+        return byKey < 0;
+    if (x.size() != y.size())
+        return x.size() < y.size();
+    return tie();
 }
 
-QList<qsizetype> order(const QStringList &names)
+// Sorts the names by their keys. Each name keeps only the head of its key with it: most
+// comparisons of a large folder end there, without a call to memcmp. `headAt(i)` gives name
+// i's head, `wholeBefore(i, j)` orders two names whose heads are equal.
+template<typename HeadAt, typename WholeBefore>
+QList<qsizetype> orderByHeads(qsizetype count, HeadAt headAt, WholeBefore wholeBefore)
 {
-    return order(names.size(), [&names](qsizetype i) { return names[i]; });
-}
-
-namespace {
-
-// Sorts the names by their keys: `appendKey(bytes, i)` appends name i's key, `tie(i, j)` orders
-// two names whose keys are equal.
-template<typename AppendKey, typename Tie>
-QList<qsizetype> orderByKeys(qsizetype count, AppendKey appendKey, Tie tie)
-{
-    // All keys in one buffer, their first 16 bytes also held inline: most comparisons of a
-    // large folder end there, without an allocation per name or a call to memcmp.
-    struct Keyed
+    // Packed, a record takes 20 bytes rather than 24.
+    struct Headed
     {
         quint64 head[2];
-        quint32 offset;
-        quint32 size;
         quint32 index;
-    };
-    std::vector<char> bytes;
-    std::vector<Keyed> keyed;
-    keyed.reserve(count);
+    }
+#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
+    __attribute__((packed))
+#endif
+    ;
+    // The records of the many small folders of a tree stay on the stack.
+    QVarLengthArray<Headed, 64> headed(count);
     for (qsizetype i = 0; i < count; ++i) {
-        const std::size_t offset = bytes.size();
-        appendKey(bytes, i);
-        keyed.push_back({{0, 0}, quint32(offset), quint32(bytes.size() - offset), quint32(i)});
+        const Head head = headAt(i);
+        headed[i] = {{head.words[0], head.words[1]}, quint32(i)};
     }
-    const char *base = bytes.data();
-    for (Keyed &k : keyed) {
-        unsigned char head[16] = {};
-        std::memcpy(head, base + k.offset, std::min<std::size_t>(k.size, 16));
-        for (int part = 0; part < 2; ++part) {
-            for (int byte = 0; byte < 8; ++byte)
-                k.head[part] = (k.head[part] << 8) | head[part * 8 + byte];
-        }
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &x, const Keyed &y) {
-        if (x.head[0] != y.head[0])
-            return x.head[0] < y.head[0];
-        if (x.head[1] != y.head[1])
-            return x.head[1] < y.head[1];
-        const quint32 common = std::min(x.size, y.size);
-        if (common > 16) {
-            if (const int byKey = std::memcmp(base + x.offset + 16, base + y.offset + 16, common - 16))
-                return byKey < 0;
-        }
-        if (x.size != y.size)
-            return x.size < y.size;
-        return tie(x.index, y.index);
+    std::sort(headed.begin(), headed.end(), [&](const Headed &x, const Headed &y) {
+        const quint64 x0 = x.head[0], y0 = y.head[0];
+        if (x0 != y0)
+            return x0 < y0;
+        const quint64 x1 = x.head[1], y1 = y.head[1];
+        if (x1 != y1)
+            return x1 < y1;
+        return wholeBefore(x.index, y.index);
     });
-    QList<qsizetype> positions;
-    positions.reserve(count);
-    for (const Keyed &k : keyed)
-        positions.append(k.index);
-    return positions;
+    if (count <= 64) {
+        QList<qsizetype> positions(count);
+        for (qsizetype i = 0; i < count; ++i)
+            positions[i] = headed[i].index;
+        return positions;
+    }
+    // The order taken out before the records go, so that both are never held with the result.
+    std::vector<quint32> indices(std::size_t(headed.size()));
+    for (qsizetype i = 0; i < headed.size(); ++i)
+        indices[std::size_t(i)] = headed[i].index;
+    headed.clear();
+    headed.squeeze();
+    return QList<qsizetype>(indices.begin(), indices.end());
 }
 
 } // namespace
@@ -218,75 +242,55 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
     bool narrow = true;
     for (qsizetype i = 0; i < count && narrow; ++i)
         narrow = fitsNarrowKeys(nameAt(i));
-    return orderByKeys(
-        count, [&](std::vector<char> &bytes, qsizetype i) { appendSortKey(bytes, nameAt(i), narrow); },
-        [&](qsizetype x, qsizetype y) { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
+    // All keys in one buffer: decoding a name costs more than keeping its key.
+    std::vector<char> keys;
+    std::vector<quint32> starts{0}; // where each key starts, and where the last one ends
+    starts.reserve(std::size_t(count) + 1);
+    for (qsizetype i = 0; i < count; ++i) {
+        appendSortKey(keys, nameAt(i), narrow);
+        starts.push_back(quint32(keys.size()));
+    }
+    const auto keyAt = [&](qsizetype i) {
+        const quint32 begin = starts[std::size_t(i)];
+        return QByteArrayView(keys.data() + begin, starts[std::size_t(i) + 1] - begin);
+    };
+    return orderByHeads(
+        count,
+        [&](qsizetype i) {
+            const QByteArrayView key = keyAt(i);
+            char padded[16] = {};
+            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
+            return headOf(padded);
+        },
+        [&](quint32 x, quint32 y) {
+            return keyBefore(keyAt(x), keyAt(y), [&] { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
+        });
 }
 
 QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
 {
-    // A large folder of plain names costs little more than its names: each holds only the first
-    // 16 bytes of its key; the rare comparisons those do not settle make both keys again.
-    // Packed: 20 bytes a name rather than 24.
-    struct Keyed
-    {
-        quint64 head[2];
-        quint32 index;
-    }
-#if defined(Q_CC_GNU) || defined(Q_CC_CLANG)
-    __attribute__((packed))
-#endif
-    ;
-    // On the stack for the many small folders of a tree.
-    QVarLengthArray<Keyed, 64> keyed(count);
+    // A large folder of plain names costs little more than its names: each holds only the head
+    // of its key; the rare comparisons that heads do not settle make both keys again.
     char key[AsciiKeyRoom];
     char other[AsciiKeyRoom];
-    for (qsizetype i = 0; i < count; ++i) {
-        char *const end = writeAsciiSortKey(key, nameAt(i));
-        std::memset(end, 0, 16); // a short key's head ends in zeros
-        Keyed &k = keyed[i];
-        k.head[0] = qFromBigEndian<quint64>(key);
-        k.head[1] = qFromBigEndian<quint64>(key + 8);
-        k.index = quint32(i);
-    }
-    const auto wholeKeysBefore = [&](quint32 x, quint32 y) {
-        const qsizetype xSize = writeAsciiSortKey(key, nameAt(x)) - key;
-        const qsizetype ySize = writeAsciiSortKey(other, nameAt(y)) - other;
-        if (const int byKey = std::memcmp(key, other, size_t(std::min(xSize, ySize))))
-            return byKey < 0;
-        if (xSize != ySize)
-            return xSize < ySize;
-        return nameAt(x).compare(nameAt(y)) < 0;
-    };
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed &x, const Keyed &y) {
-        const quint64 x0 = x.head[0], y0 = y.head[0];
-        if (x0 != y0)
-            return x0 < y0;
-        const quint64 x1 = x.head[1], y1 = y.head[1];
-        if (x1 != y1)
-            return x1 < y1;
-        return wholeKeysBefore(x.index, y.index);
-    });
-    if (count <= 64) {
-        QList<qsizetype> positions(count);
-        for (qsizetype i = 0; i < count; ++i)
-            positions[i] = keyed[i].index;
-        return positions;
-    }
-    // The order taken out before the records go, so that both are never held with the result.
-    std::vector<quint32> indices(std::size_t(keyed.size()));
-    for (qsizetype i = 0; i < keyed.size(); ++i)
-        indices[std::size_t(i)] = keyed[i].index;
-    keyed.clear();
-    keyed.squeeze();
-    return QList<qsizetype>(indices.begin(), indices.end());
+    return orderByHeads(
+        count,
+        [&](qsizetype i) {
+            std::memset(writeAsciiSortKey(key, nameAt(i)), 0, 16);
+            return headOf(key);
+        },
+        [&](quint32 x, quint32 y) {
+            const QByteArrayView xKey(key, writeAsciiSortKey(key, nameAt(x)) - key);
+            const QByteArrayView yKey(other, writeAsciiSortKey(other, nameAt(y)) - other);
+            return keyBefore(xKey, yKey, [&] { return nameAt(x).compare(nameAt(y)) < 0; });
+        });
 }
 
 void sort(QStringList &names)
 {
     QStringList sorted;
     sorted.reserve(names.size());
-    for (qsizetype i : order(names))
+    for (qsizetype i : order(names.size(), [&names](qsizetype i) { return names[i]; }))
         sorted.append(std::move(names[i]));
     names = std::move(sorted);
 }

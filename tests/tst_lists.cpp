@@ -42,6 +42,8 @@ private slots:
     void orderIsTotal();
     void sortAgreesWithThePairwiseRule_data();
     void sortAgreesWithThePairwiseRule();
+    void asciiOrderIsTheGeneralOrder_data();
+    void asciiOrderIsTheGeneralOrder();
     void pattern_data();
     void pattern();
 
@@ -96,9 +98,10 @@ void TestLists::order()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QVERIFY(Reference::compare(first, second) < 0); // the row itself follows the rule
-    QVERIFY(NaturalOrder::compare(first, second) < 0);
-    QVERIFY(NaturalOrder::compare(second, first) > 0);
-    QCOMPARE(NaturalOrder::compare(first, first), 0);
+    for (QStringList names : {QStringList{first, second}, QStringList{second, first}}) {
+        NaturalOrder::sort(names);
+        QCOMPARE(names, QStringList({first, second}));
+    }
 }
 
 void TestLists::orderIsTotal()
@@ -152,6 +155,42 @@ void TestLists::sortAgreesWithThePairwiseRule()
     }
 }
 
+void TestLists::asciiOrderIsTheGeneralOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QStringList single, pairs;
+    for (char c = 0x20; c < 0x7F; ++c) {
+        single.append(QString(QChar(c)));
+        for (char d = 0x20; d < 0x7F; ++d)
+            pairs.append(QString(QChar(c)) + QChar(d));
+    }
+    QTest::newRow("every printable character") << single;
+    QTest::newRow("every pair of them") << pairs;
+    QTest::newRow("mixed names") << QStringList{"Zeta.Txt", "Alpha.Txt", "zoo", "Zoo", "ZZ top", "a Z 9", "A z 10",
+                                                "file10", "File9", "file 9", "file09", "0", "00", "007", "7",
+                                                "~tilde", "_under", "[bracket]", "@at", "`tick", "{brace}",
+                                                "a head longer than sixteen bytes Z", "a head longer than sixteen bytes a",
+                                                "12345678901234567890123", "12345678901234567890124"};
+}
+
+// The bytes of ASCII names sort by a path of their own: it gives the order of the text, and
+// both follow the rule.
+void TestLists::asciiOrderIsTheGeneralOrder()
+{
+    QFETCH(QStringList, names);
+    QList<QByteArray> bytes;
+    for (const QString &name : names)
+        bytes.append(name.toLatin1());
+    const QList<qsizetype> fast = NaturalOrder::orderAscii(bytes.size(), [&](qsizetype i) { return QByteArrayView(bytes[i]); });
+    const QList<qsizetype> general = NaturalOrder::order(names.size(), [&](qsizetype i) { return names[i]; });
+    QCOMPARE(fast, general);
+    QStringList sorted;
+    for (qsizetype i : general)
+        sorted.append(names[i]);
+    Reference::sort(names);
+    QCOMPARE(sorted, names);
+}
+
 void TestLists::pattern_data()
 {
     QTest::addColumn<QString>("pattern");
@@ -173,6 +212,7 @@ void TestLists::pattern_data()
     QTest::newRow("literal") << "notes.txt" << "Notes.TXT" << true;
     QTest::newRow("stars everywhere") << "*a*b*c*" << "xxaxxbxxcxx" << true;
     QTest::newRow("stars, backtracking") << "*ab" << "aab" << true;
+    QTest::newRow("trailing star meets nothing") << "abc*" << "abc" << true;
     QTest::newRow("brackets are literal") << "[a].txt" << "[a].txt" << true;
     QTest::newRow("brackets are not classes") << "[a].txt" << "a.txt" << false;
     QTest::newRow("non-ascii case, name folded") << QStringLiteral("*.äb") << QStringLiteral("x.ÄB") << true;
