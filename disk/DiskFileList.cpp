@@ -70,11 +70,5 @@ QStringList DiskFileList::names() const
 QByteArrayView DiskFileList::AsciiName(qsizetype i) const
 {
     const QByteArrayView raw = m_shown.raw(i);
-    if (m_shown.contents->files.isPrintableAscii())
-        return raw;
-    for (char c : raw) {
-        if (c < 0x20 || c > 0x7E)
-            return {};
-    }
-    return raw;
+    return m_shown.contents->files.isPrintableAscii() || Listing::isPrintableAscii(raw) ? raw : QByteArrayView();
 }

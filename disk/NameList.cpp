@@ -2,6 +2,7 @@
 // Names packed in one buffer as the system gives them, decoded only when asked for.
 #include "NameList.h"
 
+#include "Lists.h"
 #include "NaturalOrder.h"
 #include "Paths.h"
 
@@ -42,7 +43,7 @@ QList<qsizetype> NameList::sort()
     }
     // Most folders' names are plain ASCII: their keys come from the bytes, with no decoding.
     bool ascii = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    const bool printable = ascii && std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    const bool printable = ascii && Listing::isPrintableAscii(m_bytes);
     for (qsizetype i = 0; i < size() && ascii; ++i)
         ascii = raw(i).size() <= 0xFF;
     if (size() <= 1) {

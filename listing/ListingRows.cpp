@@ -3,6 +3,7 @@
 #include "ListingRows.h"
 
 #include "ListingFile.h"
+#include "ListingText.h"
 #include "Paths.h"
 
 #include <QStringDecoder>
@@ -39,45 +40,10 @@ namespace {
 
 constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        int more;
-        char32_t least;
-        char32_t code;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            more = 1, least = 0x80, code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2, least = 0x800, code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3, least = 0x10000, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[k] & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += more + 1;
-    }
-    return true;
-}
-
 // Names that are not valid UTF-8 carry their bytes in hex, so they can be had back exactly.
 QByteArray nameBytes(const RowWriter::Entry &entry)
 {
-    return isValidUtf8(entry.rawName) ? QByteArray() : entry.rawName.toHex();
+    return entry.rawName.isValidUtf8() ? QByteArray() : entry.rawName.toHex();
 }
 
 QByteArray fullPath(const RowWriter::Entry &entry)
@@ -173,16 +139,8 @@ long utcOffsetAt(qint64 t, RowWriter::Offsets &offsets)
 
 void appendDigits(QByteArray &out, qint64 value, int width)
 {
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 20);
-    while (n < width)
-        digits[n++] = '0';
-    while (n > 0)
-        out.append(digits[--n]);
+    char digits[Listing::MaxNumberWidth];
+    out.append(digits, Listing::writeNumber(digits, value, width) - digits);
 }
 
 } // namespace
@@ -320,7 +278,7 @@ void RowWriter::write(const Entry &entry)
 // Where the system's names are UTF-8, a valid name is its own text: no decoding and encoding.
 bool RowWriter::isOwnText(const QByteArray &raw) const
 {
-    return m_namesAreUtf8 && isValidUtf8(raw);
+    return m_namesAreUtf8 && raw.isValidUtf8();
 }
 
 qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QChar separator)

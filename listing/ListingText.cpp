@@ -15,7 +15,7 @@ namespace Listing {
 
 QString rule()
 {
-    static const QString line(RuleLength, u'-');
+    static const QString line(95, u'-');
     return line;
 }
 
@@ -29,6 +29,24 @@ QString creditLine()
     return QStringLiteral("Written by the Varmeno developers <varmeno@example.org>");
 }
 
+namespace {
+
+// The capitalisation of ProperCase over ASCII letters, a unit at a time, for text and for the
+// bytes of ASCII names alike: every unit that is not a letter is a word break.
+template<typename Unit>
+Unit properCased(Unit u, bool &atWordStart)
+{
+    if (u >= Unit('A') && u <= Unit('Z'))
+        u = Unit(u + ('a' - 'A'));
+    const bool letter = u >= Unit('a') && u <= Unit('z');
+    if (letter && atWordStart)
+        u = Unit(u - ('a' - 'A'));
+    atWordStart = !letter;
+    return u;
+}
+
+} // namespace
+
 QString ProperCase(QString text)
 {
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -36,15 +54,7 @@ QString ProperCase(QString text)
     QString result = ascii ? std::move(text) : std::move(text).toLower();
     bool atWordStart = true;
     for (QChar &c : result) {
-        char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            u = char16_t(u + (u'a' - u'A'));
-        if (u > u'z' || u < u'a') {
-            atWordStart = true;
-        } else if (atWordStart) {
-            u = char16_t(u - (u'a' - u'A'));
-            atWordStart = false;
-        }
+        const char16_t u = properCased(c.unicode(), atWordStart);
         if (u != c.unicode())
             c = QChar(u);
     }
@@ -59,6 +69,13 @@ QString LeafName(QStringView path, QChar separator)
 QString PathPrefix(const QString &folder, QChar separator)
 {
     return Paths::withSeparator(folder, separator);
+}
+
+QString withoutFinalPeriod(QString reason)
+{
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
 }
 
 QStringView TrimSpaces(QStringView text)
@@ -96,57 +113,44 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
 
 namespace {
 
-// The number as text, written backwards from `end`; returns where it begins.
-char16_t *digitsOf(qint64 number, char16_t *end)
+// The start of an item line, its indent, number, period and space, in ASCII bytes written at
+// `out`, which has room for ItemHeadRoom of them; returns their end.
+constexpr qsizetype MaxIndent = 16;
+constexpr qsizetype ItemHeadRoom = MaxIndent + MaxNumberWidth + 2;
+char *writeItemHead(char *out, QStringView indent, qint64 number)
 {
-    char16_t *first = end;
-    do {
-        *--first = char16_t(u'0' + number % 10);
-        number /= 10;
-    } while (number > 0);
-    return first;
+    const qsizetype spaces = std::min(indent.size(), MaxIndent);
+    const char16_t *const units = indent.utf16();
+    for (qsizetype i = 0; i < spaces; ++i)
+        out[i] = char(units[i]);
+    out = writeNumber(out + spaces, number);
+    *out++ = '.';
+    *out++ = ' ';
+    return out;
 }
 
 } // namespace
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry)
 {
-    char16_t digits[24];
-    char16_t *const end = digits + 24;
-    return out.writeLine({indent, QStringView(digitsOf(number, end), end), u". ", prefix, entry});
+    char head[ItemHeadRoom];
+    const qsizetype size = writeItemHead(head, indent, number) - head;
+    char16_t wideHead[ItemHeadRoom];
+    std::copy_n(head, size, wideHead);
+    return out.writeLine({QStringView(wideHead, size), prefix, entry});
 }
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName)
 {
     QVarLengthArray<char, 256> cased(asciiName.size());
     bool atWordStart = true;
-    for (qsizetype i = 0; i < asciiName.size(); ++i) {
-        char c = asciiName[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
-        if (c < 'a' || c > 'z') {
-            atWordStart = true;
-        } else if (atWordStart) {
-            c = char(c - ('a' - 'A'));
-            atWordStart = false;
-        }
-        cased[i] = c;
-    }
-    char head[64];
-    qsizetype n = 0;
-    for (QChar c : indent.first(std::min<qsizetype>(indent.size(), 16)))
-        head[n++] = char(c.unicode());
-    char *const end = head + sizeof head - 2;
-    char *first = end;
-    do {
-        *--first = char('0' + number % 10);
-        number /= 10;
-    } while (number > 0);
-    std::memmove(head + n, first, size_t(end - first));
-    n += end - first;
-    head[n++] = '.';
-    head[n++] = ' ';
-    return out.writeEncodedLine({QByteArrayView(head, n), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
+    const char *from = asciiName.data();
+    const char *const end = from + asciiName.size();
+    for (char *to = cased.data(); from < end; ++from, ++to)
+        *to = properCased(*from, atWordStart);
+    char head[ItemHeadRoom];
+    const qsizetype size = writeItemHead(head, indent, number) - head;
+    return out.writeEncodedLine({QByteArrayView(head, size), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
 }
 
 bool writeSectionTail(ListingFile &out)

@@ -2,15 +2,18 @@
 // The listing text: capitalisation, path helpers and the shapes of section and footer lines.
 #pragma once
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QString>
 #include <QStringView>
+
+#include <charconv>
+#include <cstring>
 
 class ListingFile;
 
 namespace Listing {
 
-inline constexpr qsizetype RuleLength = 95;
 inline constexpr char16_t FolderIndent[] = u"  "; // items of a one-folder listing
 inline constexpr char16_t TreeIndent[] = u" ";    // items of a folder-tree listing
 
@@ -21,19 +24,37 @@ QString creditLine();
 // Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
 // Text that ends in a separator is capitalised alike alone or with what follows it.
 QString ProperCase(QString text);
-inline QString ProperCase(QStringView text) { return ProperCase(text.toString()); }
 // The listing's own names for two path rules (titles, joined entries): see Paths.
 QString LeafName(QStringView path, QChar separator = QDir::separator());
 QString PathPrefix(const QString &folder, QChar separator = QDir::separator());
 // Removes leading and trailing U+0020 only.
 QStringView TrimSpaces(QStringView text);
 
+// The decimal digits of a number that is not negative, at least `width` of them (zeros in
+// front), written at `out`, which has room for MaxNumberWidth bytes; returns their end.
+inline constexpr int MaxNumberWidth = 20;
+inline char *writeNumber(char *out, qint64 number, int width = 1)
+{
+    char *const end = std::to_chars(out, out + MaxNumberWidth, number).ptr;
+    const qsizetype digits = end - out;
+    if (digits >= width)
+        return end;
+    std::memmove(out + (width - digits), out, size_t(digits));
+    std::memset(out, '0', size_t(width - digits));
+    return out + width;
+}
+
+// A system's reason, to be put into a message that ends in its own period: without the
+// periods that some systems end their reasons with.
+QString withoutFinalPeriod(QString reason);
+
 bool writeSectionHead(ListingFile &out, QStringView title);
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry);
 // An entry in two parts, the folder's path (with its separator) and the name.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry);
 // The same with the path already in the channel's bytes (ListingFile::encoded) and a name of
-// printable ASCII, capitalised here as ProperCase does.
+// printable ASCII, capitalised here as ProperCase does: a fast path, held equal to the one
+// above by a test over every printable ASCII character.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);

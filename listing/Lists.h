@@ -6,6 +6,23 @@
 #include <QDir>
 #include <QString>
 
+#include <algorithm>
+
+namespace Listing {
+
+// Printable ASCII, from the space to the tilde, is the same in every encoding the system may
+// use: names of it can be written as their bytes, with nothing decoded (FileList::AsciiName).
+constexpr bool isPrintableAscii(char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+inline bool isPrintableAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return isPrintableAscii(c); });
+}
+
+} // namespace Listing
+
 // What rows tell of an entry beyond its name.
 struct EntryFacts
 {
