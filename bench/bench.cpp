@@ -8,7 +8,7 @@
 #include "DiskFileList.h"
 #include "FolderCache.h"
 #include "DiskFolderList.h"
-#include "FolderListings.h"
+#include "ListingChoice.h"
 #include "ListingFile.h"
 #include "TreeListings.h"
 
@@ -56,7 +56,7 @@ int engine(const QString &mode, const QString &folder, const QString &output)
     if (!dir.SetPath(folder))
         return 2;
     if (mode == u"folder")
-        return ListFilePaths(output, dir, files).ok ? 0 : 1;
+        return Listing::writeListing(output, {Listing::Mode::Paths}, dir, files).ok ? 0 : 1;
 
     ListingFile out;
     if (!out.open(output))

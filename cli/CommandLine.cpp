@@ -9,7 +9,7 @@
 #include "FilteredFileList.h"
 #include "FilteredFolderList.h"
 #include "FolderCache.h"
-#include "FolderListings.h"
+#include "ListingChoice.h"
 #include "ListingFile.h"
 #include "ListingText.h"
 #include "NameList.h"
@@ -221,12 +221,7 @@ bool isTerminal(std::FILE *stream)
 #endif
 }
 
-QString withoutFinalPeriod(QString reason)
-{
-    while (reason.endsWith(u'.'))
-        reason.chop(1);
-    return reason;
-}
+using Listing::withoutFinalPeriod;
 
 QString cannotOpen(const QString &folder, const QString &reason)
 {
@@ -338,25 +333,19 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
         return writePathLines(out, folder, separator, list.ListCount(), [&](qsizetype k) { return list.RawName(k); },
                               options.lineEnd);
     };
-    if (!options.tree) {
-        if (options.lines && options.mode == Mode::Folders)
+    if (options.lines && !options.tree) {
+        if (options.mode == Mode::Folders)
             writePathLines(out, dir.Path(), separator, dir.ListCount(), [&](qsizetype k) { return dir.RawName(k); },
                            options.lineEnd);
-        else if (options.lines)
-            fileLines(dir.Path(), files);
-        else if (format != Listing::Format::Text && options.mode == Mode::Folders)
-            ListFolderRows(out, format, dir);
-        else if (format != Listing::Format::Text)
-            ListFileRows(out, format, dir, files);
-        else if (options.mode == Mode::Names)
-            ListFileNames(out, dir, files);
-        else if (options.mode == Mode::Paths)
-            ListFilePaths(out, dir, files);
         else
-            ListFolderNames(out, dir);
+            fileLines(dir.Path(), files);
         return;
     }
-    FolderCache::Hold hold(cache);
+    // Lines of a tree are its text listing with each folder's files written as lines.
+    const Listing::Choice choice{options.mode, options.tree, options.lines ? Listing::Format::Text : format};
+    std::optional<FolderCache::Hold> hold;
+    if (choice.tree)
+        hold.emplace(cache);
     TreeWalk::Hooks hooks;
     // The terminal's progress line is wiped first, so that the prompt comes back clean.
     const auto endIfReaderGone = [&progress, &out] {
@@ -374,20 +363,14 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
         endIfReaderGone();
         progress.entries(count);
     };
-    TreeWalk walk(dir, files, out, hooks);
-    walk.setSkipped([&progress, skipped](const QString &folder, const QString &reason) {
-        *skipped = true;
-        progress.message(cannotOpen(folder, reason));
+    Listing::writeListing(out, choice, dir, files, hooks, [&](TreeWalk &walk) {
+        walk.setSkipped([&progress, skipped](const QString &folder, const QString &reason) {
+            *skipped = true;
+            progress.message(cannotOpen(folder, reason));
+        });
+        if (options.lines)
+            walk.setFileWriter(fileLines);
     });
-    if (options.lines)
-        walk.setFileWriter(fileLines);
-    std::optional<RowWriter> rows;
-    if (format != Listing::Format::Text && !options.lines)
-        walk.setRows(&rows.emplace(out, format));
-    if (options.mode == Mode::Names)
-        walk.ListTreeNames(dir.Path(), QString());
-    else
-        walk.ListTreePaths(dir.Path(), QString());
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // [--output FILE] FOLDER, with no window and no display.
 #pragma once
 
-#include "ListingRows.h"
+#include "ListingChoice.h"
 
 #include <QList>
 #include <QString>
@@ -15,7 +15,7 @@
 
 namespace CommandLine {
 
-enum class Mode { Names, Paths, Folders };
+using Mode = Listing::Mode;
 
 struct Options
 {

@@ -58,18 +58,6 @@ void writeFileSection(ListingFile &out, const QString &title, const FileList &fi
     writeSectionTail(out);
 }
 
-// Opens the listing file, writes into it and closes it.
-template<typename Write>
-ListingResult appendTo(const QString &outputPath, Write write)
-{
-    ListingFile out;
-    if (out.open(outputPath)) {
-        write(out);
-        out.close();
-    }
-    return {!out.hasFailed(), outputPath, out.errorString()};
-}
-
 } // namespace
 
 void ListFileNames(ListingFile &out, const FolderList &dir, const FileList &files)
@@ -99,29 +87,4 @@ void ListFileRows(ListingFile &out, Format format, const FolderList &dir, const 
 void ListFolderRows(ListingFile &out, Format format, const FolderList &dir)
 {
     RowWriter(out, format).writeFolders(dir);
-}
-
-ListingResult ListFileNames(const QString &outputPath, const FolderList &dir, const FileList &files)
-{
-    return appendTo(outputPath, [&](ListingFile &out) { ListFileNames(out, dir, files); });
-}
-
-ListingResult ListFilePaths(const QString &outputPath, const FolderList &dir, const FileList &files)
-{
-    return appendTo(outputPath, [&](ListingFile &out) { ListFilePaths(out, dir, files); });
-}
-
-ListingResult ListFolderNames(const QString &outputPath, const FolderList &dir)
-{
-    return appendTo(outputPath, [&](ListingFile &out) { ListFolderNames(out, dir); });
-}
-
-ListingResult ListFileRows(const QString &outputPath, Format format, const FolderList &dir, const FileList &files)
-{
-    return appendTo(outputPath, [&](ListingFile &out) { ListFileRows(out, format, dir, files); });
-}
-
-ListingResult ListFolderRows(const QString &outputPath, Format format, const FolderList &dir)
-{
-    return appendTo(outputPath, [&](ListingFile &out) { ListFolderRows(out, format, dir); });
 }

@@ -4,15 +4,28 @@
 #include "DiskFileList.h"
 #include "FolderCache.h"
 #include "DiskFolderList.h"
-#include "FolderListings.h"
-#include "ListingText.h"
+#include "ListingChoice.h"
+#include "ReferenceRules.h"
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+using Listing::Choice;
+using Listing::Format;
+using Listing::Mode;
+using Listing::writeListing;
 using TestUtil::lines;
 using TestUtil::section;
+
+namespace {
+
+Mode modeNamed(const QString &name)
+{
+    return name == u"names" ? Mode::Names : name == u"paths" ? Mode::Paths : Mode::Folders;
+}
+
+} // namespace
 
 class TestFolderListings : public QObject
 {
@@ -22,6 +35,8 @@ private slots:
     void init();
     void windowsStyle_data();
     void windowsStyle();
+    void choiceMakesItsListing_data();
+    void choiceMakesItsListing();
     void realFolder();
     void sameModeTwiceGivesTwoSections();
     void fortyThousandFiles_data();
@@ -89,15 +104,70 @@ void TestFolderListings::windowsStyle()
     FakeFolderList dirList(tree, fileList);
     QVERIFY(dirList.SetPath(folder));
 
-    ListingResult result;
-    if (mode == u"names")
-        result = ListFileNames(output(), dirList, fileList);
-    else if (mode == u"paths")
-        result = ListFilePaths(output(), dirList, fileList);
-    else
-        result = ListFolderNames(output(), dirList);
+    const ListingResult result = writeListing(output(), {modeNamed(mode)}, dirList, fileList);
     QVERIFY2(result.ok, qPrintable(result.reason));
     QCOMPARE(TestUtil::readAll(output()), lines(expected));
+}
+
+void TestFolderListings::choiceMakesItsListing_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("tree");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto text = [](const QList<QStringList> &sections) {
+        QStringList all;
+        for (const QStringList &section : sections)
+            all += section;
+        return lines(all);
+    };
+    const QByteArray csv = "\xEF\xBB\xBF" "folder,number,name,full path,kind,size,last modified,name bytes\r\n";
+    const QByteArray topFile = "c:\\top,1,a.txt,c:\\top\\a.txt,file,,,\r\n";
+    const QByteArray subFile = "c:\\top\\sub,1,b.txt,c:\\top\\sub\\b.txt,file,,,\r\n";
+    const int Text = int(Format::Text), Csv = int(Format::Csv), Jsonl = int(Format::Jsonl);
+
+    QTest::newRow("names") << "names" << false << Text << text({section("top", {"  1. A.Txt"})});
+    QTest::newRow("paths") << "paths" << false << Text << text({section("c:\\top", {"  1. C:\\Top\\A.Txt"})});
+    QTest::newRow("folders") << "folders" << false << Text << text({section("c:\\top", {"  1. Sub"})});
+    QTest::newRow("names, tree") << "names" << true << Text
+                                 << text({section("sub", {" 1. B.Txt"}), section("top", {" 1. A.Txt"})});
+    QTest::newRow("paths, tree") << "paths" << true << Text
+                                 << text({section("c:\\top\\sub", {" 1. C:\\Top\\Sub\\B.Txt"}),
+                                          section("c:\\top", {" 1. C:\\Top\\A.Txt"})});
+    QTest::newRow("folders, tree: one folder") << "folders" << true << Text
+                                               << text({section("c:\\top", {"  1. Sub"})});
+    QTest::newRow("names, rows") << "names" << false << Csv << csv + topFile;
+    QTest::newRow("paths, rows: the same") << "paths" << false << Csv << csv + topFile;
+    QTest::newRow("folders, rows") << "folders" << false << Csv
+                                   << csv + "c:\\top,1,sub,c:\\top\\sub,folder,,,\r\n";
+    QTest::newRow("names, tree, rows") << "names" << true << Csv << csv + subFile + topFile;
+    QTest::newRow("paths, tree, rows: the same") << "paths" << true << Csv << csv + subFile + topFile;
+    QTest::newRow("paths, jsonl")
+        << "paths" << false << Jsonl
+        << QByteArray(R"({"folder":"c:\\top","number":1,"name":"a.txt","full_path":"c:\\top\\a.txt",)"
+                      R"("kind":"file","size":null,"last_modified":null})" "\n");
+}
+
+// Mode, tree and format together name one listing, the same for the window and the command
+// line.
+void TestFolderListings::choiceMakesItsListing()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, tree);
+    QFETCH(int, format);
+    QFETCH(QByteArray, expected);
+
+    FakeTree fakeTree;
+    fakeTree.add(QStringLiteral("c:\\top"), {QStringLiteral("a.txt")});
+    fakeTree.add(QStringLiteral("c:\\top\\sub"), {QStringLiteral("b.txt")});
+    FakeFileList fileList(fakeTree);
+    FakeFolderList dirList(fakeTree, fileList);
+    QVERIFY(dirList.SetPath(QStringLiteral("c:\\top")));
+
+    const ListingResult result = writeListing(output(), Choice{modeNamed(mode), tree, Format(format)}, dirList, fileList);
+    QVERIFY2(result.ok, qPrintable(result.reason));
+    QCOMPARE(TestUtil::readAll(output()), expected);
 }
 
 void TestFolderListings::realFolder()
@@ -118,10 +188,10 @@ void TestFolderListings::realFolder()
 
     const QString folder = TestUtil::native(dir.path());
     const QString leaf = QFileInfo(dir.path()).fileName();
-    const QString cased = Listing::ProperCase(folder);
-    QVERIFY(ListFileNames(output(), dirList, fileList).ok);
-    QVERIFY(ListFilePaths(output(), dirList, fileList).ok);
-    QVERIFY(ListFolderNames(output(), dirList).ok);
+    const QString cased = Reference::properCase(folder);
+    QVERIFY(writeListing(output(), {Mode::Names}, dirList, fileList).ok);
+    QVERIFY(writeListing(output(), {Mode::Paths}, dirList, fileList).ok);
+    QVERIFY(writeListing(output(), {Mode::Folders}, dirList, fileList).ok);
     const QStringList expected = section(leaf, {"  1. .Hidden.Mp3", "  2. Track 2.Mp3", "  3. Track 10.Mp3"})
         + section(folder, {"  1. " + cased + QDir::separator() + ".Hidden.Mp3", "  2. " + cased + QDir::separator() + "Track 2.Mp3",
                            "  3. " + cased + QDir::separator() + "Track 10.Mp3"})
@@ -136,9 +206,9 @@ void TestFolderListings::sameModeTwiceGivesTwoSections()
     FakeFileList fileList(tree);
     FakeFolderList dirList(tree, fileList);
     QVERIFY(dirList.SetPath(QStringLiteral("c:\\a")));
-    QVERIFY(ListFileNames(output(), dirList, fileList).ok);
+    QVERIFY(writeListing(output(), {Mode::Names}, dirList, fileList).ok);
     const QByteArray once = TestUtil::readAll(output());
-    QVERIFY(ListFileNames(output(), dirList, fileList).ok);
+    QVERIFY(writeListing(output(), {Mode::Names}, dirList, fileList).ok);
     QCOMPARE(TestUtil::readAll(output()), once + once);
 }
 
@@ -162,7 +232,7 @@ void TestFolderListings::fortyThousandFiles()
         FakeFileList fakeFiles(tree);
         FakeFolderList fakeDir(tree, fakeFiles);
         QVERIFY(fakeDir.SetPath(QStringLiteral("c:\\big")));
-        QVERIFY(ListFileNames(output(), fakeDir, fakeFiles).ok);
+        QVERIFY(writeListing(output(), {Mode::Names}, fakeDir, fakeFiles).ok);
     } else {
         if (TestUtil::isWine())
             QSKIP("Wine makes files in a large folder in quadratic time: the in-memory row stands in");
@@ -176,7 +246,7 @@ void TestFolderListings::fortyThousandFiles()
         QVERIFY(dirList.SetPath(dir.path()));
         QVERIFY(fileList.SetPath(dirList.Path()));
         QCOMPARE(fileList.ListCount(), Count);
-        QVERIFY(ListFileNames(output(), dirList, fileList).ok);
+        QVERIFY(writeListing(output(), {Mode::Names}, dirList, fileList).ok);
     }
 
     const QList<QByteArray> written = TestUtil::readAll(output()).split('\n');
@@ -196,7 +266,7 @@ void TestFolderListings::openFailureIsReported()
 
     const QString missing = m_scratch.filePath(QStringLiteral("missing/out.txt"));
     for (const QString &target : {m_scratch.path(), missing}) {
-        const ListingResult result = ListFilePaths(target, dirList, fileList);
+        const ListingResult result = writeListing(target, {Mode::Paths}, dirList, fileList);
         QVERIFY(!result.ok);
         QCOMPARE(result.path, target);
         QVERIFY(!result.reason.isEmpty());
@@ -213,7 +283,7 @@ void TestFolderListings::writeFailureIsReported()
     FakeFileList fileList(tree);
     FakeFolderList dirList(tree, fileList);
     QVERIFY(dirList.SetPath(QStringLiteral("c:\\a")));
-    const ListingResult result = ListFolderNames(QStringLiteral("/dev/full"), dirList);
+    const ListingResult result = writeListing(QStringLiteral("/dev/full"), {Mode::Folders}, dirList, fileList);
     QVERIFY(!result.ok);
     QVERIFY2(result.reason.contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(result.reason));
 }

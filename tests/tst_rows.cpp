@@ -4,7 +4,7 @@
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
 #include "FolderCache.h"
-#include "FolderListings.h"
+#include "ListingChoice.h"
 #include "ListingFile.h"
 #include "ListingRows.h"
 #include "TestUtil.h"
@@ -99,7 +99,7 @@ QList<Row> csvRows(const QByteArray &bytes, bool *ok)
 {
     QList<Row> rows;
     const QList<Record> records = parseCsv(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-    *ok = !records.isEmpty() && records.first() == RowWriter::csvHeader().chopped(2).split(',');
+    *ok = !records.isEmpty() && records.first() == QByteArray("folder,number,name,full path,kind,size,last modified,name bytes").split(',');
     for (const Record &r : records.mid(1)) {
         *ok = *ok && r.size() == 8;
         if (r.size() != 8)
@@ -340,7 +340,7 @@ void TestRows::realFolderReadsBack()
         QCOMPARE(walk.entriesListed(), 2 * names.size());
         QVERIFY(file.close());
     } else {
-        QVERIFY(ListFileRows(listing, Format(format), lists.dir, lists.files).ok);
+        QVERIFY(Listing::writeListing(listing, {Listing::Mode::Names, false, Format(format)}, lists.dir, lists.files).ok);
     }
 
     bool ok = false;
@@ -370,7 +370,7 @@ void TestRows::realFolderReadsBack()
     // Folder names, the third listing, as rows of kind folder.
     const QString folderListing = out.filePath(format == int(Format::Csv) ? QStringLiteral("d.csv") : QStringLiteral("d.jsonl"));
     QVERIFY(lists.dir.SetPath(dir.path()));
-    QVERIFY(ListFolderRows(folderListing, Format(format), lists.dir).ok);
+    QVERIFY(Listing::writeListing(folderListing, {Listing::Mode::Folders, false, Format(format)}, lists.dir, lists.files).ok);
     const QList<Row> folderRows = rowsIn(TestUtil::readAll(folderListing), Format(format), &ok);
     QVERIFY(ok);
     QCOMPARE(folderRows.size(), 1);
@@ -386,7 +386,7 @@ void TestRows::headerAndMarkOnlyWhenNew_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("start"); // what the first listing adds before its rows
-    const QByteArray header = RowWriter::csvHeader();
+    const QByteArray header = "folder,number,name,full path,kind,size,last modified,name bytes\r\n";
     QTest::newRow("csv, new") << int(Format::Csv) << false << QByteArray() << "\xEF\xBB\xBF" + header;
     QTest::newRow("csv, empty") << int(Format::Csv) << true << QByteArray() << header;
     QTest::newRow("csv, earlier rows") << int(Format::Csv) << true << QByteArray("x,y\r\n\xFF") << QByteArray();
@@ -412,9 +412,9 @@ void TestRows::headerAndMarkOnlyWhenNew()
 
     RealLists lists;
     QVERIFY(lists.dir.SetPath(dir.path()));
-    QVERIFY(ListFileRows(listing, Format(format), lists.dir, lists.files).ok);
+    QVERIFY(Listing::writeListing(listing, {Listing::Mode::Names, false, Format(format)}, lists.dir, lists.files).ok);
     const QByteArray once = TestUtil::readAll(listing);
-    QVERIFY(ListFileRows(listing, Format(format), lists.dir, lists.files).ok);
+    QVERIFY(Listing::writeListing(listing, {Listing::Mode::Names, false, Format(format)}, lists.dir, lists.files).ok);
     const QByteArray twice = TestUtil::readAll(listing);
 
     const QByteArray row = once.mid(before.size() + start.size());
@@ -438,7 +438,7 @@ void TestRows::undecodableNameKeepsItsBytes()
     QVERIFY(lists.dir.SetPath(dir.path()));
     for (Format format : {Format::Csv, Format::Jsonl}) {
         const QString listing = dir.filePath(format == Format::Csv ? QStringLiteral("l.csv") : QStringLiteral("l.jsonl"));
-        QVERIFY(ListFileRows(listing, format, lists.dir, lists.files).ok);
+        QVERIFY(Listing::writeListing(listing, {Listing::Mode::Names, false, format}, lists.dir, lists.files).ok);
         bool ok = false;
         const QList<Row> rows = rowsIn(TestUtil::readAll(listing), format, &ok);
         QVERIFY(ok);
@@ -454,7 +454,7 @@ void TestRows::undecodableNameKeepsItsBytes()
     QVERIFY(::close(::open((folder + "/in.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
     const QString shown = QFile::decodeName(folder);
     QVERIFY(lists.dir.SetPath(dir.path()));
-    QVERIFY(ListFolderRows(dir.filePath(QStringLiteral("f.csv")), Format::Csv, lists.dir).ok);
+    QVERIFY(Listing::writeListing(dir.filePath(QStringLiteral("f.csv")), {Listing::Mode::Folders, false, Format::Csv}, lists.dir, lists.files).ok);
     bool ok = false;
     QList<Row> rows = rowsIn(TestUtil::readAll(dir.filePath(QStringLiteral("f.csv"))), Format::Csv, &ok);
     QVERIFY(ok);
@@ -463,7 +463,7 @@ void TestRows::undecodableNameKeepsItsBytes()
     QCOMPARE(rows[0].fullPath, shown);
     QCOMPARE(rows[0].nameBytes, QByteArray("caf\xe9"));
     QVERIFY(lists.dir.SetPath(lists.dir.List(0)));
-    QVERIFY(ListFileRows(dir.filePath(QStringLiteral("g.jsonl")), Format::Jsonl, lists.dir, lists.files).ok);
+    QVERIFY(Listing::writeListing(dir.filePath(QStringLiteral("g.jsonl")), {Listing::Mode::Names, false, Format::Jsonl}, lists.dir, lists.files).ok);
     rows = rowsIn(TestUtil::readAll(dir.filePath(QStringLiteral("g.jsonl"))), Format::Jsonl, &ok);
     QVERIFY(ok);
     QCOMPARE(rows.size(), 1);

@@ -5,8 +5,8 @@
 #include "DriveList.h"
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
-#include "FolderListings.h"
 #include "ListBoxes.h"
+#include "ListingChoice.h"
 #include "ListingText.h"
 #include "SaveDialog.h"
 #include "TreeListings.h"
@@ -36,7 +36,6 @@
 #include <QScreen>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
@@ -50,13 +49,7 @@ QRect twips(int left, int top, int width, int height)
 // Label2 sizes itself to its text; this is its place before it has any.
 const QRect Label2Place = twips(2640, 540, 120, 225);
 
-// The messages end in a period; some systems' reasons bring their own.
-QString withoutFinalPeriod(QString reason)
-{
-    while (reason.endsWith(u'.'))
-        reason.chop(1);
-    return reason;
-}
+using Listing::withoutFinalPeriod;
 
 // A window of its own is a frame to assistive tools, which then read its title; Qt takes a
 // plain widget for a part of a window.
@@ -411,17 +404,21 @@ void Form1::Command1_Click()
     if (OutputFile.isEmpty())
         return;
 
-    if (ui.Check1->isChecked())
-        makeTreeListing();
+    const Listing::Mode mode = ui.Option1->isChecked()   ? Listing::Mode::Names
+                               : ui.Option2->isChecked() ? Listing::Mode::Paths
+                                                         : Listing::Mode::Folders;
+    const Listing::Choice choice{mode, ui.Check1->isChecked(), Listing::formatFor(OutputFile)};
+    if (choice.tree)
+        makeTreeListing(choice);
     else
-        makeFolderListing();
+        makeFolderListing(choice);
     if (!m_closing) {
         ui.Command1->setEnabled(true);
         giveFocusBack();
     }
 }
 
-void Form1::makeFolderListing()
+void Form1::makeFolderListing(const Listing::Choice &choice)
 {
     // The folder as it is now: read afresh, or shown unchanged by its stamp.
     if (!m_folders->Refresh()) {
@@ -429,30 +426,18 @@ void Form1::makeFolderListing()
         return;
     }
     m_files->SetPath(m_folders->Path());
-    const Listing::Format format = Listing::formatFor(OutputFile);
-    ListingResult result;
-    if (format != Listing::Format::Text && ui.Option3->isChecked())
-        result = ListFolderRows(OutputFile, format, *m_folders);
-    else if (format != Listing::Format::Text)
-        result = ListFileRows(OutputFile, format, *m_folders, *m_files);
-    else if (ui.Option1->isChecked())
-        result = ListFileNames(OutputFile, *m_folders, *m_files);
-    else if (ui.Option2->isChecked())
-        result = ListFilePaths(OutputFile, *m_folders, *m_files);
-    else
-        result = ListFolderNames(OutputFile, *m_folders);
+    const ListingResult result = Listing::writeListing(OutputFile, choice, *m_folders, *m_files);
     if (!result.ok)
         warn(cannotWrite(result.path, result.reason));
 }
 
-void Form1::makeTreeListing()
+void Form1::makeTreeListing(const Listing::Choice &choice)
 {
     if (!m_listing.open(OutputFile)) {
         warn(cannotWrite(OutputFile, m_listing.errorString()));
         return;
     }
     setLabel2(QString());
-    const QString start = m_folders->Path();
 
     m_walking = true;
     setBrowsingEnabled(false);
@@ -465,17 +450,11 @@ void Form1::makeTreeListing()
             QCoreApplication::processEvents();
             return !m_closing;
         };
-        hooks.counted = [this](qint64 count) { showCount(count, false); };
-        TreeWalk walk(*m_folders, *m_files, m_listing, hooks);
-        const Listing::Format format = Listing::formatFor(OutputFile);
-        std::optional<RowWriter> rows;
-        if (format != Listing::Format::Text)
-            walk.setRows(&rows.emplace(m_listing, format));
-        if (ui.Option1->isChecked())
-            walk.ListTreeNames(start, QString());
-        else
-            walk.ListTreePaths(start, QString());
-        listed = walk.entriesListed();
+        hooks.counted = [this, &listed](qint64 count) {
+            listed = count;
+            showCount(count, false);
+        };
+        Listing::writeListing(m_listing, choice, *m_folders, *m_files, hooks);
     }
     m_walking = false;
     if (m_closing)

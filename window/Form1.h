@@ -26,6 +26,9 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class SaveDialog;
+namespace Listing {
+struct Choice;
+}
 
 class Form1 : public QWidget
 {
@@ -101,8 +104,8 @@ private:
     void Option1_Click();
     void Option3_Click();
 
-    void makeTreeListing();
-    void makeFolderListing();
+    void makeTreeListing(const Listing::Choice &choice);
+    void makeFolderListing(const Listing::Choice &choice);
     void setBrowsingEnabled(bool enabled);
     void showCount(qint64 count, bool now);
     void setLabel2(const QString &text, bool announce = true);

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which listing a set of choices makes: the window's and the command line's one decision.
+#include "ListingChoice.h"
+
+#include "FolderListings.h"
+#include "ListingFile.h"
+#include "Lists.h"
+
+#include <optional>
+
+namespace Listing {
+
+void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const TreeWalk::Hooks &hooks,
+                  const std::function<void(TreeWalk &)> &prepareWalk)
+{
+    const bool rows = choice.format != Format::Text;
+    if (choice.tree && choice.mode != Mode::Folders) {
+        TreeWalk walk(dir, files, out, hooks);
+        std::optional<RowWriter> rowWriter;
+        if (rows)
+            walk.setRows(&rowWriter.emplace(out, choice.format));
+        if (prepareWalk)
+            prepareWalk(walk);
+        if (choice.mode == Mode::Names)
+            walk.ListTreeNames(dir.Path(), QString());
+        else
+            walk.ListTreePaths(dir.Path(), QString());
+        return;
+    }
+    // Rows carry each entry's folder and full path: both file listings give the same rows.
+    if (rows && choice.mode == Mode::Folders)
+        ListFolderRows(out, choice.format, dir);
+    else if (rows)
+        ListFileRows(out, choice.format, dir, files);
+    else if (choice.mode == Mode::Names)
+        ListFileNames(out, dir, files);
+    else if (choice.mode == Mode::Paths)
+        ListFilePaths(out, dir, files);
+    else
+        ListFolderNames(out, dir);
+}
+
+ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files)
+{
+    ListingFile out;
+    if (out.open(outputPath)) {
+        writeListing(out, choice, dir, files);
+        out.close();
+    }
+    return {!out.hasFailed(), outputPath, out.errorString()};
+}
+
+} // namespace Listing

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which listing a set of choices makes: the window's and the command line's one decision.
+#pragma once
+
+#include "ListingRows.h"
+#include "TreeListings.h"
+
+#include <QString>
+
+#include <functional>
+
+class FileList;
+class FolderList;
+class ListingFile;
+
+struct ListingResult
+{
+    bool ok = true;
+    QString path;   // the listing file
+    QString reason; // the system's words when ok is false
+};
+
+namespace Listing {
+
+enum class Mode { Names, Paths, Folders };
+
+struct Choice
+{
+    Mode mode = Mode::Names;
+    // The files of every folder below too. Folder names are listed for one folder only, so
+    // this goes with Names and Paths alone.
+    bool tree = false;
+    Format format = Format::Text;
+};
+
+// Writes the listing the choices make into a listing file that is open and stays so: the
+// file list's names or full paths, or the folder list's subfolders, for the one folder or
+// (with `tree`) for each folder of the tree below it; as text sections, or as rows in another
+// format. A tree walk yields and counts through the hooks, and `prepareWalk` may set it up
+// further before it starts; whoever holds a cache of readings holds it around the walk.
+void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files,
+                  const TreeWalk::Hooks &hooks = {}, const std::function<void(TreeWalk &)> &prepareWalk = {});
+
+// The same, into the listing file at the path: opened for appending, written and closed.
+ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files);
+
+} // namespace Listing
