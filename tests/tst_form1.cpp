@@ -647,9 +647,14 @@ void TestForm1::counterStaysReadableOnADarkFrame()
     dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
     dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
     m_form->setPalette(dark);
-    const QColor frame = counter->parentWidget()->palette().color(QPalette::Window);
-    QVERIFY2(Form1::contrast(counter->palette().color(QPalette::WindowText), frame) >= 4.5,
-             qPrintable(counter->palette().color(QPalette::WindowText).name()));
+    // The dark grey has 1.57:1 against #202020; the light grey 8.96:1.
+    QCOMPARE(counter->parentWidget()->palette().color(QPalette::Window), QColor(0x20, 0x20, 0x20));
+    QCOMPARE(counter->palette().color(QPalette::WindowText), QColor(0xC0, 0xC0, 0xC0));
+    QCOMPARE(qRound(100 * Form1::contrast(QColor(0x40, 0x40, 0x40), QColor(0x20, 0x20, 0x20))), 157);
+    QCOMPARE(qRound(100 * Form1::contrast(QColor(0xC0, 0xC0, 0xC0), QColor(0x20, 0x20, 0x20))), 896);
+    // The guidelines' own figures: black on white, and the lightest grey that passes on white.
+    QCOMPARE(qRound(100 * Form1::contrast(Qt::black, Qt::white)), 2100);
+    QCOMPARE(qRound(100 * Form1::contrast(QColor(0x76, 0x76, 0x76), Qt::white)), 454);
     m_form->controls().Label2->setText(QStringLiteral(" 42"));
     m_form->controls().Label2->adjustSize();
     // To look at beside Form1.png: the lists stay white with black text.
