@@ -18,7 +18,7 @@ inline constexpr char16_t FolderIndent[] = u"  "; // items of a one-folder listi
 inline constexpr char16_t TreeIndent[] = u" ";    // items of a folder-tree listing
 
 QString rule();
-QString programLine();
+// Returns the credit line, which is the footer's second line and the banner's credit.
 QString creditLine();
 
 // Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
