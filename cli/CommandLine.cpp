@@ -322,6 +322,7 @@ qint64 writePathLines(ListingFile &out, const QString &folder, QChar separator, 
         out.writeBytes(rawName(k), 0);
         out.writeBytes(QByteArrayView(&end, 1), 1);
     }
+    out.endSection(); // a folder's lines reach the file together
     return count;
 }
 
@@ -610,6 +611,10 @@ int run(const Options &options)
     const bool closed = out.close();
     if (out.readerGone())
         endAsReaderLeft();
+    if (out.lockWaitedOut())
+        say(QStringLiteral("varmeno: %1 stayed locked by another program for %2 seconds: the listing was written without the lock.\n")
+                .arg(outputName(options))
+                .arg(ListingFile::LockWaitSeconds));
     if (!closed) {
         const qint64 lost = out.linesLost();
         say(QStringLiteral("varmeno: %1 could not be written to %2: %3.\n")

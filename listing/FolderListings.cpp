@@ -34,6 +34,7 @@ void writeSection(ListingFile &out, const QString &title, qsizetype count, Entry
     for (qsizetype k = 0; k < count && !out.hasFailed(); ++k)
         writeItem(out, FolderIndent, k + 1, entryAt(k));
     writeSectionTail(out);
+    out.endSection();
 }
 
 // The file list's names, trimmed of spaces at the end (and at the start too with `both`):
@@ -56,6 +57,7 @@ void writeFileSection(ListingFile &out, const QString &title, const FileList &fi
         writeItem(out, FolderIndent, k + 1, prefix, ProperCase(both ? trimmed(name) : trimmedEnd(name)));
     }
     writeSectionTail(out);
+    out.endSection();
 }
 
 } // namespace

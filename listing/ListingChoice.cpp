@@ -47,7 +47,7 @@ ListingResult writeListing(const QString &outputPath, const Choice &choice, Fold
         writeListing(out, choice, dir, files);
         out.close();
     }
-    return {!out.hasFailed(), outputPath, out.errorString()};
+    return {!out.hasFailed(), outputPath, out.errorString(), out.lockWaitedOut()};
 }
 
 } // namespace Listing

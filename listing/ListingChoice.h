@@ -18,6 +18,7 @@ struct ListingResult
     bool ok = true;
     QString path;   // the listing file
     QString reason; // the system's words when ok is false
+    bool lockWaitedOut = false; // written without the file's lock, which another program kept
 };
 
 namespace Listing {

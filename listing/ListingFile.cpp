@@ -2,23 +2,31 @@
 // ListingFile: buffered append-only writer, CR LF lines in the locale's 8-bit encoding, no BOM.
 #include "ListingFile.h"
 
+#include <QDeadlineTimer>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(Q_OS_LINUX)
+#include <pthread.h>
+#include <sys/syscall.h>
+#endif
 #else
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -32,6 +40,124 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+#if defined(Q_OS_UNIX)
+
+// The whole file, as lockf and other programs lock it.
+struct flock wholeFile(short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    return range;
+}
+
+// Asks for the lock again and again, resting a little longer each time, until the deadline.
+// 0 when locked, ETIMEDOUT when the deadline passed, or why the file cannot be locked.
+int waitByAsking(int fd, const QDeadlineTimer &deadline)
+{
+    unsigned long pause = 1;
+    for (;;) {
+        struct flock range = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_SETLK, &range) == 0)
+            return 0;
+        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
+            return errno;
+        if (deadline.hasExpired())
+            return ETIMEDOUT;
+        QThread::msleep(pause);
+        pause = std::min<unsigned long>(pause * 2, 20);
+    }
+}
+
+#if defined(Q_OS_LINUX)
+
+extern "C" void onLockTimer(int)
+{
+}
+
+// A real-time signal that does nothing but end a wait for a lock in the thread it is sent
+// to; 0 when another part of the program has it, or this thread blocks it.
+int lockTimerSignal()
+{
+    static const int chosen = [] {
+        const int signal = SIGRTMIN + 4;
+        struct sigaction before {};
+        if (signal > SIGRTMAX || ::sigaction(signal, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO)
+            || before.sa_handler != SIG_DFL)
+            return 0;
+        struct sigaction action {};
+        action.sa_handler = onLockTimer;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the wait must end
+        return ::sigaction(signal, &action, nullptr) == 0 ? signal : 0;
+    }();
+    sigset_t blocked;
+    if (chosen == 0 || ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, chosen))
+        return 0;
+    return chosen;
+}
+
+// Waits in the system's queue for the lock, as F_SETLKW does, woken every tenth of a second
+// by a timer of this thread's own to look at the deadline. -1 when no timer could be had.
+int waitInQueue(int fd, const QDeadlineTimer &deadline)
+{
+    const int signal = lockTimerSignal();
+    if (signal == 0)
+        return -1;
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal;
+#if defined(sigev_notify_thread_id)
+    event.sigev_notify_thread_id = pid_t(::syscall(SYS_gettid));
+#else
+    event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
+#endif
+    timer_t timer;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        return -1;
+    // A tick that comes just before the wait begins is missed; the next one is not.
+    const itimerspec ticks {{0, 100'000'000}, {0, 100'000'000}};
+    ::timer_settime(timer, 0, &ticks, nullptr);
+    int result;
+    for (;;) {
+        struct flock range = wholeFile(F_WRLCK);
+        if (::fcntl(fd, F_SETLKW, &range) == 0) {
+            result = 0;
+            break;
+        }
+        result = errno;
+        if (result != EINTR)
+            break;
+        if (deadline.hasExpired()) {
+            result = ETIMEDOUT;
+            break;
+        }
+    }
+    ::timer_delete(timer);
+    return result;
+}
+
+#endif // Q_OS_LINUX
+
+#else // Windows
+
+// Windows' locks keep every other handle from the bytes they cover, readers included: the
+// lock covers one byte far past any listing's end, which only lockers look at.
+OVERLAPPED lockedByte()
+{
+    OVERLAPPED at {};
+    at.OffsetHigh = 0x40000000; // byte 2^62
+    return at;
+}
+
+HANDLE handleOf(const QFile &file)
+{
+    const int fd = file.handle();
+    return fd < 0 ? INVALID_HANDLE_VALUE : HANDLE(_get_osfhandle(fd));
+}
+
+#endif
+
 } // namespace
 
 ListingFile::~ListingFile()
@@ -44,12 +170,17 @@ void ListingFile::reset()
     close();
     m_error.clear();
     m_linesLost = 0;
+    m_linesWritten = 0;
     m_bufferedLines = 0;
     m_used = 0;
     m_encoder.resetState();
     m_created = false;
-    m_empty = false;
+    m_named = false;
+    m_regular = false;
+    m_locking = false;
+    m_lockWaitedOut = false;
     m_readerGone = false;
+    m_written = false;
 }
 
 bool ListingFile::open(const QString &path)
@@ -85,8 +216,9 @@ bool ListingFile::open(const QString &path)
         return false;
     }
     m_created = !existed;
-    m_empty = m_file.size() == 0;
+    inspect();
 #endif
+    m_named = true;
     return true;
 }
 
@@ -101,7 +233,8 @@ bool ListingFile::openStandardOutput()
         m_error = m_file.errorString();
         return false;
     }
-    m_empty = m_file.isSequential() || m_file.size() == 0;
+    inspect();
+    m_locking = false; // written where the handle stands, which only its one writer moves
     return true;
 #endif
 }
@@ -112,8 +245,6 @@ bool ListingFile::adopt(int fd, bool own)
     // A reader that goes away must end the listing with a failure, not end the program.
     static const bool pipesFailQuietly = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
     Q_UNUSED(pipesFailQuietly);
-    struct stat opened {};
-    m_empty = ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_size == 0;
     const auto handling = own ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle;
     if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, handling)) {
         m_error = m_file.errorString();
@@ -121,15 +252,35 @@ bool ListingFile::adopt(int fd, bool own)
             ::close(fd);
         return false;
     }
+    inspect();
     return true;
 }
 #endif
 
+// Pipes, terminals and devices are neither locked nor synced: their reader takes what comes.
+void ListingFile::inspect()
+{
+#if defined(Q_OS_UNIX)
+    struct stat opened {};
+    m_regular = ::fstat(m_file.handle(), &opened) == 0 && S_ISREG(opened.st_mode);
+#else
+    const HANDLE handle = handleOf(m_file);
+    m_regular = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
+#endif
+    m_locking = m_regular;
+}
+
 char *ListingFile::room(qsizetype bytes)
 {
-    if (m_used + bytes > qsizetype(m_buffer.size()))
-        m_buffer.resize(size_t(std::max(m_used + bytes, 2 * FlushThreshold)));
-    return m_buffer.data() + m_used;
+    if (m_used + bytes > m_capacity) {
+        // Grown in place where the system can, so a large section costs its size, not twice.
+        const qsizetype wanted = std::max({m_used + bytes, m_capacity + m_capacity / 2, 2 * FlushThreshold});
+        char *grown = static_cast<char *>(std::realloc(m_buffer, size_t(wanted)));
+        Q_CHECK_PTR(grown);
+        m_buffer = grown;
+        m_capacity = wanted;
+    }
+    return m_buffer + m_used;
 }
 
 bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
@@ -140,8 +291,6 @@ bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
         std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
     m_used += bytes.size();
     m_bufferedLines += lines;
-    if (m_used >= FlushThreshold)
-        return flush();
     return !hasFailed();
 }
 
@@ -165,8 +314,6 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArray
     *out++ = '\n';
     m_used += out - start;
     ++m_bufferedLines;
-    if (m_used >= FlushThreshold)
-        return flush();
     return !hasFailed();
 }
 
@@ -186,8 +333,6 @@ bool ListingFile::writeEncodedLine(std::initializer_list<QByteArrayView> parts)
     out[1] = '\n';
     m_used += length;
     ++m_bufferedLines;
-    if (m_used >= FlushThreshold)
-        return flush();
     return !hasFailed();
 }
 
@@ -223,24 +368,199 @@ char *ListingFile::append(char *out, QStringView text)
     return out;
 }
 
-bool ListingFile::flush()
+bool ListingFile::endSection()
 {
-    if (m_used == 0)
-        return !hasFailed();
-    errno = 0;
-    const qint64 written = m_file.write(m_buffer.data(), m_used);
-    const int cause = errno;
-    const bool ok = written == m_used;
-    if (!ok) {
-        m_linesLost += m_bufferedLines;
+    if (m_used >= FlushThreshold)
+        return flush();
+    return m_file.isOpen() && !hasFailed();
+}
+
+// Takes the file's lock for one write; false when the write goes without it: the file
+// cannot be locked (a file system without locks), or another program kept the lock past
+// the wait, and then the rest of this listing goes without it too.
+bool ListingFile::lock()
+{
+    if (!m_locking)
+        return false;
+#if defined(Q_OS_UNIX)
+    const int fd = m_file.handle();
+    struct flock range = wholeFile(F_WRLCK);
+    if (::fcntl(fd, F_SETLK, &range) == 0)
+        return true;
+    int result = errno;
+    if (result == EACCES || result == EAGAIN) {
+        const QDeadlineTimer deadline{std::chrono::seconds(LockWaitSeconds)};
+        result = -1;
+#if defined(Q_OS_LINUX)
+        result = waitInQueue(fd, deadline);
+#endif
+        if (result == -1)
+            result = waitByAsking(fd, deadline);
+        if (result == 0)
+            return true;
+    }
+    m_lockWaitedOut = result == ETIMEDOUT;
+#else
+    const HANDLE handle = handleOf(m_file);
+    const QDeadlineTimer deadline{std::chrono::seconds(LockWaitSeconds)};
+    unsigned long pause = 1;
+    for (;;) {
+        OVERLAPPED at = lockedByte();
+        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
+            return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION)
+            break;
+        if (deadline.hasExpired()) {
+            m_lockWaitedOut = true;
+            break;
+        }
+        QThread::msleep(pause);
+        pause = std::min<unsigned long>(pause * 2, 20);
+    }
+#endif
+    m_locking = false;
+    return false;
+}
+
+void ListingFile::unlock()
+{
+#if defined(Q_OS_UNIX)
+    struct flock range = wholeFile(F_UNLCK);
+    ::fcntl(m_file.handle(), F_SETLK, &range);
+#else
+    OVERLAPPED at = lockedByte();
+    UnlockFileEx(handleOf(m_file), 0, 1, 0, &at);
+#endif
+}
+
+// All the bytes, a short write finished by the next; false with the system's reason.
+bool ListingFile::writeOut(const char *data, qint64 size)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = m_file.handle();
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int cause = written < 0 ? errno : 0;
+            m_readerGone = m_readerGone || cause == EPIPE;
+            fail(cause != 0 ? qt_error_string(cause) : QString());
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+#else
+    if (!m_named) {
+        errno = 0;
+        const qint64 written = m_file.write(data, size);
+        const int cause = errno;
+        if (written == size)
+            return true;
         m_readerGone = m_readerGone || cause == EPIPE;
         // A write that stopped part way leaves Qt without a reason of its own.
         const bool reasoned = m_file.error() != QFileDevice::NoError || cause == 0;
         fail(reasoned ? m_file.errorString() : QString::fromLocal8Bit(std::strerror(cause)));
+        return false;
     }
+    const HANDLE handle = handleOf(m_file);
+    while (size > 0) {
+        // At the end of the file as it is now, as a file opened for appending data writes.
+        OVERLAPPED atEnd {};
+        atEnd.Offset = atEnd.OffsetHigh = 0xFFFFFFFF;
+        DWORD written = 0;
+        const DWORD piece = DWORD(std::min<qint64>(size, 1 << 30));
+        if (!WriteFile(handle, data, piece, &written, &atEnd) || written == 0) {
+            const DWORD cause = GetLastError();
+            m_readerGone = m_readerGone || cause == ERROR_NO_DATA || cause == ERROR_BROKEN_PIPE;
+            fail(qt_error_string(int(cause)));
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+#endif
+    m_written = true;
+    return true;
+}
+
+bool ListingFile::flush()
+{
+    if (m_used == 0)
+        return !hasFailed();
+    const bool locked = lock();
+    const bool ok = writeOut(m_buffer, m_used);
+    if (locked)
+        unlock();
+    (ok ? m_linesWritten : m_linesLost) += m_bufferedLines;
     m_used = 0;
     m_bufferedLines = 0;
     return ok && !hasFailed();
+}
+
+// A pipe or a device counts as empty: its reader starts with what this channel writes.
+bool ListingFile::isEmptyNow()
+{
+#if defined(Q_OS_UNIX)
+    struct stat now {};
+    return ::fstat(m_file.handle(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_size == 0;
+#else
+    if (!m_regular)
+        return true;
+    LARGE_INTEGER size {};
+    return !GetFileSizeEx(handleOf(m_file), &size) || size.QuadPart == 0;
+#endif
+}
+
+bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile)
+{
+    if (!m_file.isOpen())
+        return false;
+    const bool locked = lock();
+    if (isEmptyNow()) {
+        const QByteArrayView first = m_created ? forNewFile : forEmptyFile;
+        const qint64 lines = first.count('\n');
+        (writeOut(first.data(), first.size()) ? m_linesWritten : m_linesLost) += lines;
+    }
+    if (locked)
+        unlock();
+    return !hasFailed();
+}
+
+// What was written reaches the disk before the listing counts as written: a network file
+// system may tell of a full quota or a lost server only now. A failure loses every line
+// since open, since none of them is known to be kept.
+bool ListingFile::sync()
+{
+    if (!m_regular || !m_written)
+        return true;
+#if defined(Q_OS_UNIX)
+    const int fd = m_file.handle();
+#if defined(Q_OS_LINUX)
+    const auto syncData = [fd] { return ::fdatasync(fd); };
+#else
+    const auto syncData = [fd] { return ::fsync(fd); };
+#endif
+    for (;;) {
+        if (syncData() == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // A file system that cannot sync keeps nothing back to report.
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
+            return true;
+        fail(qt_error_string(errno));
+        break;
+    }
+#else
+    if (FlushFileBuffers(handleOf(m_file)))
+        return true;
+    fail(qt_error_string(int(GetLastError())));
+#endif
+    m_linesLost += m_linesWritten;
+    m_linesWritten = 0;
+    return false;
 }
 
 bool ListingFile::close()
@@ -248,9 +568,13 @@ bool ListingFile::close()
     if (!m_file.isOpen())
         return !hasFailed();
     flush();
+    sync();
     m_file.close();
     if (m_file.error() != QFileDevice::NoError && !hasFailed())
         fail(m_file.errorString());
+    std::free(m_buffer);
+    m_buffer = nullptr;
+    m_capacity = 0;
     return !hasFailed();
 }
 

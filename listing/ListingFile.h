@@ -8,8 +8,10 @@
 #include <QStringEncoder>
 
 #include <initializer_list>
-#include <vector>
 
+// Several programs may append to one file at once: each write takes the file's lock, and
+// what lies between two section ends reaches the file in one write, so that sections from
+// different writers never mix and a writer killed midway leaves whole sections only.
 class ListingFile
 {
 public:
@@ -17,6 +19,9 @@ public:
     ~ListingFile();
     ListingFile(const ListingFile &) = delete;
     ListingFile &operator=(const ListingFile &) = delete;
+
+    // How long a write waits for a lock that another program holds before it goes without.
+    static constexpr int LockWaitSeconds = 10;
 
     // Opens for appending, creating a missing file. A failed open leaves the channel closed.
     bool open(const QString &path);
@@ -34,40 +39,63 @@ public:
     QByteArray encoded(QStringView text);
     // Bytes queued as they are: `lines` of them, for linesLost.
     bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
-    // Writes out what is queued and closes; false when anything since open was lost.
-    // Closing a closed channel does nothing and returns true.
+    // A section (or a folder's rows) ends here: what is queued goes to the file once 64 KB
+    // are waiting. Nothing else writes before close, so a section is never split.
+    bool endSection();
+    // Bytes that begin a file holding nothing, such as a header: written at once, under the
+    // lock, if the file is empty at that moment; `forNewFile` when this open made the file.
+    bool startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile);
+    // Writes out what is queued, makes sure that a file's data is on its disk, and closes;
+    // false when anything since open was lost. Closing a closed channel does nothing and
+    // returns true.
     bool close();
 
     bool isOpen() const { return m_file.isOpen(); }
-    // The open made the file; and it held nothing (true too for a pipe or a device, whose
-    // reader starts with what this channel writes).
+    // The open made the file.
     bool createdAtOpen() const { return m_created; }
-    bool emptyAtOpen() const { return m_empty; }
     // The system's reason for the first failure since open.
     QString errorString() const { return m_error; }
     bool hasFailed() const { return !m_error.isEmpty(); }
     // Lines written to the channel since open that did not reach the file.
     qint64 linesLost() const { return m_linesLost; }
+    // Another program held the file's lock for LockWaitSeconds: the channel then went on
+    // writing without it.
+    bool lockWaitedOut() const { return m_lockWaitedOut; }
     // A write failed because the pipe's reader had gone: nothing more can reach it.
     bool readerGone() const { return m_readerGone; }
 
 private:
     bool flush();
+    bool writeOut(const char *data, qint64 size);
+    bool lock();
+    void unlock();
+    bool isEmptyNow();
+    bool sync();
     char *append(char *out, QStringView text);
     void fail(const QString &reason);
     void reset();
+    void inspect();
+#if defined(Q_OS_UNIX)
     bool adopt(int fd, bool own);
+#endif
 
     QFile m_file;
     QString m_error;
-    // Lines waiting to be written: the first m_used bytes of a buffer that keeps its room.
+    // Lines waiting to be written: the first m_used bytes of a buffer that keeps its room
+    // until close, for the largest section so far.
     char *room(qsizetype bytes);
-    std::vector<char> m_buffer;
+    char *m_buffer = nullptr;
+    qsizetype m_capacity = 0;
     qsizetype m_used = 0;
     qint64 m_bufferedLines = 0;
+    qint64 m_linesWritten = 0;
     qint64 m_linesLost = 0;
     bool m_created = false;
-    bool m_empty = false;
+    bool m_named = false;    // opened by name, for appending (not standard output)
+    bool m_regular = false;  // a file on a disk: locked while written, synced at close
+    bool m_locking = false;  // writes take the lock; off where locks fail or waited out
+    bool m_lockWaitedOut = false;
     bool m_readerGone = false;
+    bool m_written = false;  // bytes reached the file since open
     QStringEncoder m_encoder{QStringEncoder::System};
 };

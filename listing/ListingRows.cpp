@@ -264,10 +264,10 @@ RowWriter::RowWriter(ListingFile &out, Listing::Format format)
 {
     if (m_format != Listing::Format::Csv)
         return;
-    if (m_out.createdAtOpen())
-        m_out.writeBytes(QByteArrayView(Utf8Bom, 3), 0);
-    if (m_out.emptyAtOpen())
-        m_out.writeBytes(csvHeader());
+    // Decided under the file's lock by what the file holds then: of several listings that
+    // append to one file at once, only the first gives it a header.
+    static const QByteArray marked = Utf8Bom + csvHeader();
+    m_out.startFile(marked, csvHeader());
 }
 
 void RowWriter::write(const Entry &entry)
@@ -294,6 +294,7 @@ qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QC
         entry.facts = files.Facts(k);
         write(entry);
     }
+    m_out.endSection(); // a folder's rows reach the file together
     return count;
 }
 
@@ -311,5 +312,6 @@ qsizetype RowWriter::writeFolders(const FolderList &dir)
         entry.facts = dir.Facts(k);
         write(entry);
     }
+    m_out.endSection();
     return count;
 }

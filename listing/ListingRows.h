@@ -24,8 +24,8 @@ bool formatNamed(QStringView name, Format *format);
 class RowWriter
 {
 public:
-    // `out` must be open: a CSV file that is new starts with a byte-order mark, and one that
-    // is new or empty with the header row.
+    // `out` must be open: a CSV file that holds nothing gets the header row at once, and a
+    // byte-order mark before it when this listing made the file.
     RowWriter(ListingFile &out, Listing::Format format);
 
     // The files the file list shows, numbered from 1; returns how many.

@@ -218,4 +218,5 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
             m_hooks.counted(m_entries);
     }
     writeSectionTail(m_out);
+    m_out.endSection();
 }

@@ -51,6 +51,13 @@ const QRect Label2Place = twips(2640, 540, 120, 225);
 
 using Listing::withoutFinalPeriod;
 
+QString lockedTooLong(const QString &path)
+{
+    return Form1::tr("File %1 stayed locked by another program for %2 seconds:\nthe listing was written without the lock.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(ListingFile::LockWaitSeconds);
+}
+
 // A window of its own is a frame to assistive tools, which then read its title; Qt takes a
 // plain widget for a part of a window.
 QAccessibleInterface *windowInterface(const QString &className, QObject *object)
@@ -429,6 +436,8 @@ void Form1::makeFolderListing(const Listing::Choice &choice)
     const ListingResult result = Listing::writeListing(OutputFile, choice, *m_folders, *m_files);
     if (!result.ok)
         warn(cannotWrite(result.path, result.reason));
+    else if (result.lockWaitedOut)
+        warn(lockedTooLong(result.path));
 }
 
 void Form1::makeTreeListing(const Listing::Choice &choice)
@@ -473,6 +482,8 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
         warn((lost == 1 ? tr("%1 line could not be written to %2:\n%3.") : tr("%1 lines could not be written to %2:\n%3."))
                  .arg(lost)
                  .arg(QDir::toNativeSeparators(OutputFile), withoutFinalPeriod(m_listing.errorString())));
+    } else if (m_listing.lockWaitedOut()) {
+        warn(lockedTooLong(OutputFile));
     }
 }
 
