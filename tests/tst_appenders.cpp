@@ -300,22 +300,19 @@ private:
     bool m_held = false;
 };
 
-// The process waits in the system's queue for a lock (Linux shows its waiters); false where
-// the system cannot tell.
+#if defined(Q_OS_LINUX)
+// The process waits in the system's queue for a lock, as Linux shows its waiters.
 bool waitsForALock(qint64 pid)
 {
-#if defined(Q_OS_LINUX)
     const QByteArray locks = TestUtil::readAll(QStringLiteral("/proc/locks"));
     for (const QByteArray &line : locks.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 5 && fields[1] == "->" && fields[5].toLongLong() == pid)
             return true;
     }
-#else
-    Q_UNUSED(pid);
-#endif
     return false;
 }
+#endif
 
 } // namespace
 
@@ -568,7 +565,7 @@ void TestAppenders::lockNeverReleased()
     const auto run = start(treeListing(runFolder(0), file));
     QVERIFY(run->waitForFinished(120000));
     QCOMPARE(run->exitCode(), 0);
-    const QString err = QString::fromLocal8Bit(run->readAllStandardError());
+    const QString err = QString::fromLocal8Bit(run->readAllStandardError()).remove(u'\r'); // Windows' console text
     QCOMPARE(err, QStringLiteral("varmeno: %1 stayed locked by another program for 10 seconds: the listing was written without the lock.\n")
                       .arg(QDir::toNativeSeparators(file)));
     QCOMPARE(TestUtil::readAll(file), "earlier text\r\n" + alone(Kind::Text, runFolder(0)));
