@@ -51,8 +51,6 @@ public:
     bool close();
 
     bool isOpen() const { return m_file.isOpen(); }
-    // The open made the file.
-    bool createdAtOpen() const { return m_created; }
     // The system's reason for the first failure since open.
     QString errorString() const { return m_error; }
     bool hasFailed() const { return !m_error.isEmpty(); }
