@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,11 +34,11 @@ namespace {
 constexpr int Runs = 8;
 const QByteArray Bom = "\xEF\xBB\xBF";
 
-enum class Kind { Text, Csv, Jsonl };
+enum class Kind { Text, Csv, Jsonl, Lines };
 
 QString suffix(Kind kind)
 {
-    return kind == Kind::Text ? QStringLiteral(".txt") : kind == Kind::Csv ? QStringLiteral(".csv") : QStringLiteral(".jsonl");
+    return kind == Kind::Csv ? QStringLiteral(".csv") : kind == Kind::Jsonl ? QStringLiteral(".jsonl") : QStringLiteral(".txt");
 }
 
 // Beside the tests in the Windows build, in its own folder elsewhere.
@@ -59,9 +60,13 @@ QProcessEnvironment withoutDisplay()
     return environment;
 }
 
-QStringList treeListing(const QString &folder, const QString &output)
+// Full paths one a line come with --format lines; the other kinds by the file's name.
+QStringList treeListing(const QString &folder, const QString &output, Kind kind = Kind::Text)
 {
-    return {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("--output"), output, folder};
+    QStringList arguments = {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("--output"), output};
+    if (kind == Kind::Lines)
+        arguments << QStringLiteral("--format") << QStringLiteral("lines");
+    return arguments << folder;
 }
 
 std::unique_ptr<QProcess> start(const QStringList &arguments, const QProcessEnvironment &environment = withoutDisplay())
@@ -149,6 +154,42 @@ Parsed parseText(const QByteArray &bytes)
     return parsed;
 }
 
+// Full paths, one a line: the lines of one folder follow each other, and a folder comes once.
+Parsed parseLines(const QByteArray &bytes)
+{
+    Parsed parsed;
+    QSet<QString> folders;
+    QString folder;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0) {
+            parsed.fault = QStringLiteral("a line cut short at byte %1").arg(at);
+            return parsed;
+        }
+        const QByteArray line = bytes.mid(at, end + 1 - at);
+        const QString path = QString::fromUtf8(line.chopped(1));
+        const QString lineFolder = path.left(path.lastIndexOf(QDir::separator()));
+        const int run = runOf(lineFolder);
+        if (run < 0) {
+            parsed.fault = QStringLiteral("not a path at byte %1").arg(at);
+            return parsed;
+        }
+        if (lineFolder == folder) {
+            parsed.pieces.last().bytes.append(line);
+        } else if (!folders.contains(lineFolder)) {
+            parsed.pieces.append({run, line});
+            folders.insert(lineFolder);
+            folder = lineFolder;
+        } else {
+            parsed.fault = QStringLiteral("a folder's lines apart at byte %1").arg(at);
+            return parsed;
+        }
+        at = end + 1;
+    }
+    return parsed;
+}
+
 // Rows: a CSV file starts with its header (after the byte-order mark of a new file); each
 // row is one line; rows of one folder follow each other, numbered from 1.
 Parsed parseRows(const QByteArray &bytes, Kind kind)
@@ -209,7 +250,7 @@ Parsed parseRows(const QByteArray &bytes, Kind kind)
 
 Parsed parse(Kind kind, const QByteArray &bytes)
 {
-    return kind == Kind::Text ? parseText(bytes) : parseRows(bytes, kind);
+    return kind == Kind::Text ? parseText(bytes) : kind == Kind::Lines ? parseLines(bytes) : parseRows(bytes, kind);
 }
 
 // Holds the listing file's lock as another appender would. On Unix a child of the test
@@ -413,14 +454,16 @@ void TestAppenders::cleanup()
 
 QByteArray TestAppenders::alone(Kind kind, const QString &folder, const QStringList &arguments)
 {
-    const QString key = suffix(kind) + arguments.join(u' ') + folder;
+    const QString key = QString::number(int(kind)) + arguments.join(u' ') + folder;
     if (!m_alone.contains(key)) {
         QTemporaryDir scratch;
         const QString file = scratch.filePath(QStringLiteral("alone") + suffix(kind));
         QElapsedTimer took;
         took.start();
-        const auto run = start(QStringList{QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--output"), file}
-                               + arguments + QStringList{folder});
+        QStringList listing = {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--output"), file};
+        if (kind == Kind::Lines)
+            listing << QStringLiteral("--format") << QStringLiteral("lines");
+        const auto run = start(listing + arguments + QStringList{folder});
         if (!run->waitForFinished(120000) || run->exitCode() != 0)
             return {};
         if (folder == m_tree->path())
@@ -436,6 +479,7 @@ void TestAppenders::eightAppenders_data()
     QTest::newRow("text") << Kind::Text;
     QTest::newRow("csv") << Kind::Csv;
     QTest::newRow("jsonl") << Kind::Jsonl;
+    QTest::newRow("lines") << Kind::Lines;
 }
 
 // As `xargs -P8` starts them: eight runs, each over a folder of its own, into one new file.
@@ -446,7 +490,7 @@ void TestAppenders::eightAppenders()
     const QString all = m_out->filePath(QStringLiteral("all") + suffix(kind));
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int run = 0; run < Runs; ++run)
-        runs.push_back(start(treeListing(runFolder(run), all)));
+        runs.push_back(start(treeListing(runFolder(run), all, kind)));
     for (const auto &run : runs) {
         QVERIFY(run->waitForFinished(120000));
         QCOMPARE(run->exitStatus(), QProcess::NormalExit);
@@ -476,8 +520,8 @@ void TestAppenders::killedMidWalk_data()
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<qint64>("bytes"); // kill once the file holds this many; -1: at a moment the seed picks
     QTest::addColumn<quint32>("seed");
-    for (Kind kind : {Kind::Text, Kind::Csv}) {
-        const QByteArray name = kind == Kind::Text ? "text" : "csv";
+    for (Kind kind : {Kind::Text, Kind::Csv, Kind::Lines}) {
+        const QByteArray name = kind == Kind::Text ? "text" : kind == Kind::Csv ? "csv" : "lines";
         for (qint64 bytes : {qint64(1), qint64(100000), qint64(400000), qint64(900000)})
             QTest::addRow("%s, after %lld bytes", name.constData(), bytes) << kind << bytes << 0u;
         for (quint32 seed : {1u, 2u, 3u})
@@ -497,7 +541,7 @@ void TestAppenders::killedMidWalk()
     QVERIFY2(whole.fault.isEmpty() && !whole.pieces.isEmpty(), qPrintable(whole.fault));
 
     const QString file = m_out->filePath(QStringLiteral("killed") + suffix(kind));
-    const auto run = start(treeListing(m_tree->path(), file));
+    const auto run = start(treeListing(m_tree->path(), file, kind));
     QVERIFY(run->waitForStarted());
     if (bytes >= 0) {
         while (run->state() == QProcess::Running && QFileInfo(file).size() < bytes)
