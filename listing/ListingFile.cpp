@@ -456,8 +456,10 @@ bool ListingFile::writeOut(const char *data, qint64 size)
         errno = 0;
         const qint64 written = m_file.write(data, size);
         const int cause = errno;
-        if (written == size)
+        if (written == size) {
+            m_written = true;
             return true;
+        }
         m_readerGone = m_readerGone || cause == EPIPE;
         // A write that stopped part way leaves Qt without a reason of its own.
         const bool reasoned = m_file.error() != QFileDevice::NoError || cause == 0;
