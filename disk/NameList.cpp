@@ -82,7 +82,7 @@ namespace {
 
 // The length of the valid UTF-8 sequence at p (a byte of 0x80 or more), and its code point;
 // 0 when the byte begins none: a stray continuation, an overlong form, a surrogate, past U+10FFFF.
-int utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t *code)
+[[maybe_unused]] int utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t *code)
 {
     const unsigned char c = *p;
     int more;
