@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by ./run-tests --windows: what the Windows build needs, and Wine set up to run it.
-varmeno_windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth xdotool unzip procps)
+# xz-utils unpacks Qt; a minimal system has none.
+varmeno_windows_packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb xauth xdotool unzip procps xz-utils)
 
 # Qt for Windows (../shared/windows/README.md): VARMENO_QT_WINDOWS names the archive; otherwise
 # the shared folder beside this checkout.
 varmeno_qt_windows_archive() {
     local candidate
-    for candidate in "${VARMENO_QT_WINDOWS:-}" "$PWD/../shared/windows/qt6-mingw-6.4.2-x86_64.tar.xz" \
-        /work/shared/windows/qt6-mingw-6.4.2-x86_64.tar.xz; do
+    for candidate in "${VARMENO_QT_WINDOWS:-}" "$PWD/../shared/windows/qt6-mingw-6.4.2-x86_64.tar.xz"; do
         if [ -n "$candidate" ] && [ -f "$candidate" ]; then
             echo "$candidate"
             return 0
@@ -31,6 +31,11 @@ varmeno_windows_setup() { # BUILD_FOLDER ARCHIVE
     export QT_PLUGIN_PATH
     QT_PLUGIN_PATH=$(winepath_of "$PWD/$dir/qt6-mingw/plugins")
     export WINEDEBUG=-all
+    # Wine takes its code pages from the locale: with none set (a minimal system has no LANG)
+    # it cannot hold the names the tests make.
+    if [ -z "${LC_ALL:-}${LC_CTYPE:-}${LANG:-}" ]; then
+        export LC_ALL=C.UTF-8
+    fi
     export WINEPREFIX
     WINEPREFIX=$(mktemp -d /tmp/varmeno-wine.XXXXXX)
 }
