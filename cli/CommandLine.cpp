@@ -8,6 +8,7 @@
 #include "FilePattern.h"
 #include "FilteredFileList.h"
 #include "FilteredFolderList.h"
+#include "FolderArgument.h"
 #include "FolderCache.h"
 #include "ListingChoice.h"
 #include "ListingFile.h"
@@ -585,7 +586,7 @@ int run(const Options &options)
     FolderList &dir = excluding || options.maxDepth >= 0 ? static_cast<FolderList &>(filteredFolders) : diskFolders;
     FileList &files = excluding ? static_cast<FileList &>(filteredFiles) : diskFiles;
 
-    if (!dir.SetPath(options.folder)) {
+    if (!dir.SetPath(FolderArgument::resolve(options.folder))) {
         say(cannotOpen(options.folder, dir.ErrorString()));
         return NotWritten;
     }

@@ -5,6 +5,7 @@
 #include "DriveList.h"
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
+#include "FolderArgument.h"
 #include "ListBoxes.h"
 #include "ListingChoice.h"
 #include "ListingText.h"
@@ -328,7 +329,7 @@ void Form1::showEvent(QShowEvent *event)
 
 bool Form1::openFromOutside(const QString &path)
 {
-    const QString folder = DiskFolderList::folderFor(path);
+    const QString folder = DiskFolderList::folderFor(FolderArgument::resolve(path));
     if (m_folders->SetPath(folder))
         return true;
     warn(cannotOpen(folder, m_folders->ErrorString()));

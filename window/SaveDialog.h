@@ -17,8 +17,8 @@ public:
     virtual QString FileName() const = 0;
 };
 
-// The real one: Qt's file dialog for a new or existing .txt file (or .csv, .jsonl), which is
-// appended to.
+// The real one: the system's dialog for a new or existing .txt file (or .csv, .jsonl), which is
+// appended to. It adds no extension to the name typed, on any system.
 class FileSaveDialog : public SaveDialog
 {
 public:
@@ -29,4 +29,5 @@ public:
 private:
     QWidget *m_parent;
     QString m_fileName;
+    QString m_lastFolder; // where the dialog opens next (Windows; Qt's dialog remembers its own)
 };
