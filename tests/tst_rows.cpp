@@ -245,6 +245,33 @@ void TestRows::localTime_data()
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<QByteArray>("written");
+#if defined(Q_OS_WIN)
+    // Windows' own rules: the system's time zone, which Wine takes from TZ (a POSIX rule, so no
+    // time zone database is needed) when it starts a program, not when a program starts another.
+    // CTest runs tst_rows once in each zone (tst_rows_zone_*); each run has the rows of its own.
+    // Windows' C library writes no local time before 1970.
+    const QByteArray started = qgetenv("TZ");
+    const auto row = [&](const char *name, const QByteArray &zone, qint64 seconds, const char *written) {
+        if (zone == started)
+            QTest::newRow(name) << zone << seconds << QByteArray(written);
+    };
+    const QByteArray berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+    const QByteArray eastern = "EST5EDT,M3.2.0,M11.1.0";
+    row("UTC", "UTC0", 1766427254, "2025-12-22T18:14:14+00:00");
+    row("winter", berlin, 1766427254, "2025-12-22T19:14:14+01:00");
+    row("summer", berlin, 1751374800, "2025-07-01T15:00:00+02:00");
+    row("last second before the change", berlin, 1774745999, "2026-03-29T01:59:59+01:00");
+    row("first second after", berlin, 1774746000, "2026-03-29T03:00:00+02:00");
+    row("west: summer", eastern, 1751374800, "2025-07-01T09:00:00-04:00");
+    row("west: last second of summer time", eastern, 1793512799, "2026-11-01T01:59:59-04:00");
+    row("west: first second after", eastern, 1793512800, "2026-11-01T01:00:00-05:00");
+    row("half hours behind", "NST3:30", 172800, "1970-01-02T20:30:00-03:30");
+    row("quarter hours ahead", "<+0545>-5:45", 172800, "1970-01-03T05:45:00+05:45");
+    row("whole minutes, not quarters", "<+0020>-0:20", 172800, "1970-01-03T00:20:00+00:20");
+    row("leap day", "UTC0", 951825600, "2000-02-29T12:00:00+00:00");
+    if (started.isEmpty())
+        QTest::newRow("in zones of their own") << QByteArray() << qint64(0) << QByteArray();
+#else
     // POSIX zone rules, so no time zone database is needed.
     const QByteArray berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
     QTest::newRow("UTC") << QByteArray("UTC0") << qint64(1766427254) << QByteArray("2025-12-22T18:14:14+00:00");
@@ -261,27 +288,34 @@ void TestRows::localTime_data()
     QTest::newRow("offset with seconds, behind") << QByteArray("<-004430>0:44:30") << qint64(0) << QByteArray("1970-01-01T00:00:00Z");
     QTest::newRow("offset with seconds, ahead") << QByteArray("<+054116>-5:41:16") << qint64(-1) << QByteArray("1969-12-31T23:59:59Z");
     QTest::newRow("whole minutes, not quarters") << QByteArray("<+0020>-0:20") << qint64(0) << QByteArray("1970-01-01T00:20:00+00:20");
+#endif
 }
 
 void TestRows::localTime()
 {
-#if defined(Q_OS_UNIX)
     QFETCH(QByteArray, zone);
     QFETCH(qint64, seconds);
     QFETCH(QByteArray, written);
+#if defined(Q_OS_WIN)
+    if (zone.isEmpty())
+        QSKIP("each zone is a run of its own: tst_rows_zone_*");
+    if (!TestUtil::isWine())
+        QSKIP("the system's time zone is the machine's: Wine's follows TZ");
+    // The C library is left to ask the system, as it does where TZ is not set.
+    _putenv_s("TZ", "");
+    _tzset();
+#else
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", zone);
     tzset();
     const auto restore = qScopeGuard([&] { qputenv("TZ", saved); tzset(); });
+#endif
     RowWriter::Offsets offsets;
     QCOMPARE(RowWriter::localTime(seconds, &offsets), written);
     // A moment later, with the quarter hour just asked for known (across the change, too).
     const QByteArray later = RowWriter::localTime(seconds + 1, &offsets);
     QCOMPARE(later, RowWriter::localTime(seconds + 1));
     QCOMPARE(QDateTime::fromString(QString::fromLatin1(later), Qt::ISODate).toSecsSinceEpoch(), seconds + 1);
-#else
-    QSKIP("POSIX zone rules in TZ");
-#endif
 }
 
 void TestRows::realFolderReadsBack_data()
