@@ -28,6 +28,20 @@ using Listing::Format;
 
 namespace {
 
+#if defined(Q_OS_WIN)
+// The zone the test was started in. TZ is then taken out of the C library's environment, so
+// that it asks the system, as it does where TZ is not set; this happens once, before the test
+// runs, since changing the environment while it runs has crashed Wine's C library.
+const QByteArray startedInZone = [] {
+    const QByteArray zone = qgetenv("TZ");
+    if (!zone.isEmpty()) {
+        _putenv_s("TZ", "");
+        _tzset();
+    }
+    return zone;
+}();
+#endif
+
 using Record = QList<QByteArray>;
 
 // RFC 4180, strictly: every record ends in CR LF, a quote opens a field only at its start
@@ -250,7 +264,7 @@ void TestRows::localTime_data()
     // time zone database is needed) when it starts a program, not when a program starts another.
     // CTest runs tst_rows once in each zone (tst_rows_zone_*); each run has the rows of its own.
     // Windows' C library writes no local time before 1970.
-    const QByteArray started = qgetenv("TZ");
+    const QByteArray started = startedInZone;
     const auto row = [&](const char *name, const QByteArray &zone, qint64 seconds, const char *written) {
         if (zone == started)
             QTest::newRow(name) << zone << seconds << QByteArray(written);
@@ -301,9 +315,6 @@ void TestRows::localTime()
         QSKIP("each zone is a run of its own: tst_rows_zone_*");
     if (!TestUtil::isWine())
         QSKIP("the system's time zone is the machine's: Wine's follows TZ");
-    // The C library is left to ask the system, as it does where TZ is not set.
-    _putenv_s("TZ", "");
-    _tzset();
 #else
     const QByteArray saved = qgetenv("TZ");
     qputenv("TZ", zone);
