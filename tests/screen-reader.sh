@@ -13,7 +13,20 @@ if [ -n "$missing" ]; then
     echo "(./run-tests installs them.)" >&2
     exit 77
 fi
-# Displays are numbered from one this process picks, so that suites run side by side rarely
-# try the same one.
-exec xvfb-run -a -n $((100 + $$ % 5000)) -s "-screen 0 1024x768x24" \
-    dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/atspi_reading.py" "$@"
+# The X server picks a display no other server holds (-displayfd), so that suites run side by
+# side never share one or race for the same number.
+command -v Xvfb >/dev/null 2>&1 || { echo "Skipped: no Xvfb (./run-tests installs xvfb)." >&2; exit 77; }
+ready=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+server=$!
+trap 'kill $server 2>/dev/null; rm -f "$ready"' EXIT
+waited=0
+while [ ! -s "$ready" ] && [ $waited -lt 300 ]; do
+    kill -0 $server 2>/dev/null || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+done
+[ -s "$ready" ] || { echo "FAIL: Xvfb gave no display within 30 s" >&2; exit 1; }
+DISPLAY=":$(head -n 1 "$ready")"
+export DISPLAY
+dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/atspi_reading.py" "$@"
