@@ -7,12 +7,15 @@
 #include <memory>
 #include <vector>
 
+class ReadAhead;
+
 class FolderCache
 {
 public:
     using Contents = std::shared_ptr<const FolderContents>;
 
-    FolderCache() = default;
+    FolderCache();
+    ~FolderCache();
     FolderCache(const FolderCache &) = delete;
     FolderCache &operator=(const FolderCache &) = delete;
 
@@ -62,6 +65,7 @@ private:
     std::vector<Slot> m_recent;
     std::vector<Slot> m_off; // scratch for keep()
     FolderReader m_reader;
+    std::unique_ptr<ReadAhead> m_readAhead; // while held, unless a walk reads alone
     int m_holds = 0;
     quint64 m_generation = 0;
     quint64 m_uses = 0;
