@@ -204,7 +204,11 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
 // The folder's subfolders join the queue, at the place of the last of them.
 void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents)
 {
-    if (contents.folders.isEmpty() || m_queued.contains(path))
+    // A reader opens a folder by its path, or by its parent's: below a path that long (three
+    // bytes a character at most, a name at most 255), what the system could not open by path
+    // is left to the walk's own reader, which opens each folder inside the one before.
+    constexpr qsizetype LongPath = 2048;
+    if (contents.folders.isEmpty() || path.size() * 3 > LongPath || m_queued.contains(path))
         return;
     Cursor cursor{key, path, contents.folders, contents.folderLinks, contents.folders.size() - 1};
     std::string first = childKey(cursor, cursor.next);

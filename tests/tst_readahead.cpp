@@ -21,6 +21,7 @@
 #include <optional>
 
 #if defined(Q_OS_UNIX)
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,6 +169,44 @@ QByteArray listTree(const QString &start, Kind kind, int readers, const QString 
     return TestUtil::readAll(output);
 }
 
+#if defined(Q_OS_UNIX)
+// A chain of folders "d", each inside the one before, a file in every hundredth: made and
+// removed one folder relative to the next, since its whole path is longer than the system opens.
+bool makeChain(const QByteArray &root, int depth)
+{
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0; ++i) {
+        if (i % 100 == 0 || i == depth)
+            ::close(::openat(fd, "f.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        if (i == depth)
+            break;
+        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = next;
+    }
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+void removeChain(const QByteArray &root)
+{
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+        ::close(fd);
+        fd = next;
+    }
+    for (; fd >= 0 && depth > 0; --depth) {
+        ::unlinkat(fd, "f.txt", 0);
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
+        ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+#endif
+
 FolderContents readAlone(const QString &path, bool *ok = nullptr, QString *error = nullptr)
 {
     FolderReader reader;
@@ -197,6 +236,7 @@ private slots:
     void readersAreSetByOneSwitch();
     void sameBytesAsOneReader_data();
     void sameBytesAsOneReader();
+    void sameBytesBeyondTheLongestPath();
     void folderGoneBeforeItsReadingIsSkipped_data();
     void folderGoneBeforeItsReadingIsSkipped();
     void boundHoldsOnAVeryWideFolder();
@@ -262,6 +302,29 @@ void TestReadAhead::sameBytesAsOneReader()
             QCOMPARE(ahead, alone);
         }
     }
+}
+
+// A walk alone lists a chain deeper than the longest path the system opens, each folder opened
+// inside the one before; so does a walk that reads ahead.
+void TestReadAhead::sameBytesBeyondTheLongestPath()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    const QByteArray root = QFile::encodeName(dir.path());
+    const auto removed = qScopeGuard([&] { removeChain(root); });
+    const int depth = (PATH_MAX + 200 - int(root.size())) / 2;
+    QVERIFY(makeChain(root, depth));
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    for (Kind kind : {Kind::Names, Kind::Csv}) {
+        const QByteArray alone = listTree(dir.path(), kind, 1, out);
+        QCOMPARE(alone.count(kind == Kind::Names ? "F.Txt" : "/f.txt,file,"), depth / 100 + 2); // the bottom's too
+        QCOMPARE(listTree(dir.path(), kind, 4, out), alone);
+    }
+#else
+    QSKIP("chains beyond the longest path are made with POSIX calls");
+#endif
 }
 
 void TestReadAhead::folderGoneBeforeItsReadingIsSkipped_data()
