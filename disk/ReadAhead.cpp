@@ -108,7 +108,7 @@ void ReadAhead::serve()
     QString path;
     FolderContents contents;
     for (;;) {
-        const auto ready = [this] { return m_stopping || (!m_queue.empty() && int(m_folders.size()) < m_most); };
+        const auto ready = [this] { return m_stopping || (!m_queue.empty() && hasRoom()); };
         if (!ready()) {
             if (m_wake != Wake::None || m_wakeWalk) {
                 unlockAndNotify(lock);
@@ -193,6 +193,8 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
     Entry &entry = at->second;
     entry.state = state;
     if (state == Entry::Read) {
+        entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
+        m_weight += entry.weight;
         // What a link leads to may be listed already: only the walk can tell, once it gets there.
         if (!entry.link)
             schedule(key, entry.path, contents);
@@ -220,9 +222,14 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
 
 // One more reader set to work when there is work and room for it: one that wakes to find more
 // wakes the next, and a walk that has let go of many at once wakes them all.
+bool ReadAhead::hasRoom() const
+{
+    return int(m_folders.size()) < m_most && m_weight < MostWeight;
+}
+
 void ReadAhead::wake(bool all)
 {
-    if (m_idle == 0 || m_queue.empty() || int(m_folders.size()) >= m_most)
+    if (m_idle == 0 || m_queue.empty() || !hasRoom())
         return;
     if (all || m_wake == Wake::None)
         m_wake = all ? Wake::All : Wake::One;
@@ -235,6 +242,7 @@ void ReadAhead::passed(const std::string &key)
 {
     int freed = 0;
     for (auto at = m_folders.begin(); at != m_folders.end() && at->first < key; ++freed) {
+        m_weight -= at->second.weight;
         m_placeOf.remove(at->second.path);
         at = m_folders.erase(at);
     }
@@ -298,11 +306,13 @@ ReadAhead::Claim ReadAhead::claim(std::unique_lock<Mutex> &lock, const QString &
             m_arrived.wait(lock, [&] { return at->second.state != Entry::Reading; });
             m_walkWaits = false;
         }
+        const bool heavy = m_weight >= MostWeight;
         *taken = std::move(at->second);
+        m_weight -= taken->weight;
         m_placeOf.remove(path);
         m_folders.erase(at);
         // Readers held back by the bound go on once a batch of room is free, not at every folder.
-        if (int(m_folders.size()) == m_most - std::max(1, m_most / 8))
+        if (int(m_folders.size()) == m_most - std::max(1, m_most / 8) || (heavy && m_weight < MostWeight))
             wake(true);
         passed(*key);
         if (taken->state != Entry::Read)

@@ -31,8 +31,10 @@ public:
     static int readers();
     static constexpr int DefaultReaders = 4;
     static constexpr int MostReaders = 32;
-    // Folders read ahead (or being read) and not yet taken by the walk; readers wait beyond it.
+    // Folders read ahead (or being read) and not yet taken by the walk, and about the memory
+    // their entries take: readers wait beyond either (a reading under way is finished).
     static constexpr int MostAhead = 256;
+    static constexpr qint64 MostWeight = qint64(64) << 20;
 
     explicit ReadAhead(int readers, int mostAhead = MostAhead);
     // Stops the readers; waits for no more than the folders being read at that moment.
@@ -65,6 +67,7 @@ private:
         bool link = false; // reached through a link: the walk judges it before going below it
         State state = Reading;
         FolderContents contents;
+        qint64 weight = 0; // about the memory its contents take
     };
     // The subfolders of a folder that have not yet been handed out.
     struct Cursor
@@ -76,6 +79,7 @@ private:
         qsizetype next; // the next one handed out, counting down: the walk takes the last first
     };
     enum class Claim { Taken, Own, Unknown };
+    static constexpr qint64 EntryWeight = 64; // a name in a NameList, with room to spare
     // Held for a few map and hash operations at a time: a thread that finds it taken tries
     // again for a moment before it sleeps, which costs far more than the wait.
     class Mutex
@@ -114,6 +118,7 @@ private:
     void passed(const std::string &key);
     void schedule(const std::string &key, const QString &path, const FolderContents &contents);
     void advance(Queue::iterator at, qsizetype next);
+    bool hasRoom() const;
     void wake(bool all);
     void unlockAndNotify(std::unique_lock<Mutex> &lock);
     static std::string childKey(const Cursor &cursor, qsizetype index);
@@ -132,6 +137,7 @@ private:
     enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
     bool m_walkWaits = false;
     bool m_wakeWalk = false;
+    qint64 m_weight = 0; // of the folders read ahead
     int m_mostEver = 0;
     int m_taken = 0;
     std::vector<std::thread> m_threads;
