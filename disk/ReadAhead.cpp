@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -53,7 +54,8 @@ int ReadAhead::threadsRunning()
     return readersRunning.load();
 }
 
-ReadAhead::ReadAhead(int readers, int mostAhead) : m_most(std::max(1, mostAhead))
+ReadAhead::ReadAhead(int readers, int mostAhead)
+    : m_most(std::max(1, mostAhead)), m_spin(int(std::thread::hardware_concurrency()) > readers)
 {
     m_threads.reserve(std::size_t(std::max(0, readers)));
     try {
@@ -192,6 +194,7 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
         return; // the walk went past it meanwhile
     Entry &entry = at->second;
     entry.state = state;
+    m_arrivals.fetch_add(1, std::memory_order_relaxed);
     if (state == Entry::Read) {
         entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
         m_weight += entry.weight;
@@ -203,7 +206,8 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
     m_wakeWalk = m_walkWaits;
 }
 
-// The folder's subfolders join the queue, at the place of the last of them.
+// The folder's subfolders join the queue, at the place of the last of them. A reader that
+// queues them takes the first itself and wakes another only if more is left; the walk wakes one.
 void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents)
 {
     // A reader opens a folder by its path, or by its parent's: below a path that long (three
@@ -217,7 +221,6 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
     if (!m_queue.try_emplace(first, std::move(cursor)).second)
         return;
     m_queued.insert(path, std::move(first));
-    wake(false);
 }
 
 // One more reader set to work when there is work and room for it: one that wakes to find more
@@ -301,6 +304,16 @@ ReadAhead::Claim ReadAhead::claim(std::unique_lock<Mutex> &lock, const QString &
         *key = known.value();
         // Only the walk's thread erases entries: this one stays while a reader is on it.
         const auto at = m_folders.find(*key);
+        // A reader on it is most often a few microseconds from done, far less than it costs to
+        // sleep and be woken: where a core is to spare, the walk looks again for a moment first.
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(m_spin ? 50 : 0);
+             at->second.state == Entry::Reading && std::chrono::steady_clock::now() < until;) {
+            const unsigned arrivals = m_arrivals.load(std::memory_order_relaxed);
+            lock.unlock();
+            for (int i = 0; i < 64 && m_arrivals.load(std::memory_order_relaxed) == arrivals; ++i)
+                Mutex::pause();
+            lock.lock();
+        }
         if (at->second.state == Entry::Reading) {
             m_walkWaits = true;
             m_arrived.wait(lock, [&] { return at->second.state != Entry::Reading; });
@@ -344,6 +357,7 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
             out = std::move(taken.contents);
             if (taken.link)
                 schedule(key, path, out);
+            wake(false);
             unlockAndNotify(lock);
             return true;
         }
@@ -354,6 +368,7 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     if (claimed == Claim::Own) {
         std::unique_lock lock(m_mutex);
         schedule(key, path, out);
+        wake(false);
         unlockAndNotify(lock);
     }
     return true;
@@ -368,5 +383,6 @@ void ReadAhead::seen(const QString &path, const FolderContents &contents)
     // A reader's reading of a plain folder has queued its subfolders already.
     if (claimed == Claim::Own || (claimed == Claim::Taken && taken.link))
         schedule(key, path, contents);
+    wake(false);
     unlockAndNotify(lock);
 }

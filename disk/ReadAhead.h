@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -97,7 +98,6 @@ private:
         bool try_lock() { return m_mutex.try_lock(); }
         void unlock() { m_mutex.unlock(); }
 
-    private:
         static void pause()
         {
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,6 +106,8 @@ private:
             std::this_thread::yield();
 #endif
         }
+
+    private:
         std::mutex m_mutex;
     };
     using Queue = std::map<std::string, Cursor>;
@@ -124,6 +126,7 @@ private:
     static std::string childKey(const Cursor &cursor, qsizetype index);
 
     const int m_most;
+    const bool m_spin; // a core to spare beside the readers
     mutable Mutex m_mutex;
     std::condition_variable_any m_work;    // readers wait for a folder to read and room for it
     std::condition_variable_any m_arrived; // the walk waits for a folder a reader is on
@@ -135,6 +138,7 @@ private:
     bool m_stopping = false;
     int m_idle = 0;
     enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
+    std::atomic<unsigned> m_arrivals{0}; // readings handed over: the walk looks for a change
     bool m_walkWaits = false;
     bool m_wakeWalk = false;
     qint64 m_weight = 0; // of the folders read ahead
