@@ -32,6 +32,15 @@ void appendPlace(std::string &key, quint64 place)
         key.push_back(char((place >> shift) & 0xFF));
 }
 
+void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 bool isAbove(const std::string &above, const std::string &key)
 {
     return key.size() > above.size() && key.compare(0, above.size(), above) == 0;
@@ -104,17 +113,24 @@ void ReadAhead::serve()
     } ended;
     FolderReader reader;
     reader.keepPlaces(true);
-    // One turn of the lock a folder: the reading done is handed over and the next one taken.
-    std::unique_lock lock(m_mutex);
-    std::string key;
-    QString path;
-    FolderContents contents;
+    struct Job
+    {
+        std::string key;
+        QString path;
+        Entry::State state = Entry::Failed;
+        FolderContents contents;
+    };
+    std::vector<Job> jobs;
+    // One turn of the lock for each few folders: what was read is handed over and the next
+    // ones taken. Far ahead of the walk, a reader takes several at a time: the walk will not
+    // want them for a while, and the lock is turned less often.
+    Lock lock = lockSoon();
     for (;;) {
-        const auto ready = [this] { return m_stopping || (!m_queue.empty() && hasRoom()); };
+        const auto ready = [this] { return m_stopping || (hasWork() && hasRoom()); };
         if (!ready()) {
             if (m_wake != Wake::None || m_wakeWalk) {
                 unlockAndNotify(lock);
-                lock.lock();
+                relock(lock);
             }
             ++m_idle;
             m_work.wait(lock, ready);
@@ -122,18 +138,46 @@ void ReadAhead::serve()
         }
         if (m_stopping)
             return;
-        if (!handOut(&key, &path))
+        const std::size_t batch = int(m_folders.size()) >= std::max(8, m_most / 4) ? 8 : 1;
+        jobs.resize(batch);
+        std::size_t taken = 0;
+        while (taken < batch && hasWork() && hasRoom()) {
+            if (handOut(&jobs[taken].key, &jobs[taken].path))
+                ++taken;
+        }
+        if (taken == 0)
             continue;
         wake(false);
         unlockAndNotify(lock);
-        const bool read = reader.read(path, contents, nullptr);
-        lock.lock();
-        arrive(key, read ? Entry::Read : Entry::Failed, contents);
+        for (std::size_t i = 0; i < taken; ++i)
+            jobs[i].state = reader.read(jobs[i].path, jobs[i].contents, nullptr) ? Entry::Read : Entry::Failed;
+        relock(lock);
+        for (std::size_t i = 0; i < taken; ++i)
+            arrive(jobs[i].key, jobs[i].state, jobs[i].contents);
     }
 }
 
+// The lock is held for a few map and hash operations at a time: a thread that finds it taken
+// tries again for a moment before it sleeps, which costs far more than the wait.
+void ReadAhead::relock(Lock &lock)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (lock.try_lock())
+            return;
+        spinPause();
+    }
+    lock.lock();
+}
+
+ReadAhead::Lock ReadAhead::lockSoon()
+{
+    Lock lock(m_mutex, std::defer_lock);
+    relock(lock);
+    return lock;
+}
+
 // Lets go of the lock, then wakes whom the changes made under it call for.
-void ReadAhead::unlockAndNotify(std::unique_lock<Mutex> &lock)
+void ReadAhead::unlockAndNotify(Lock &lock)
 {
     const Wake readers = std::exchange(m_wake, Wake::None);
     const bool walk = std::exchange(m_wakeWalk, false);
@@ -225,6 +269,13 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
 
 // One more reader set to work when there is work and room for it: one that wakes to find more
 // wakes the next, and a walk that has let go of many at once wakes them all.
+// The one folder left when nothing is read ahead is the walk's next: reading it itself costs
+// the walk less than waiting for a reader to (a chain of folders each in the one before).
+bool ReadAhead::hasWork() const
+{
+    return !m_queue.empty() && (!m_folders.empty() || m_queue.size() > 1 || m_queue.begin()->second.next > 0);
+}
+
 bool ReadAhead::hasRoom() const
 {
     return int(m_folders.size()) < m_most && m_weight < MostWeight;
@@ -232,7 +283,7 @@ bool ReadAhead::hasRoom() const
 
 void ReadAhead::wake(bool all)
 {
-    if (m_idle == 0 || m_queue.empty() || !hasRoom())
+    if (m_idle == 0 || !hasWork() || !hasRoom())
         return;
     if (all || m_wake == Wake::None)
         m_wake = all ? Wake::All : Wake::One;
@@ -296,7 +347,7 @@ bool ReadAhead::locate(const QString &path, std::string *key)
 // `taken` holds its reading. Own: its place is known, and the walk reads it itself (no reader
 // has got to it, or the one that did could not read it: the walk tries as it would alone).
 // Unknown: not a folder of this walk's order, or one let go.
-ReadAhead::Claim ReadAhead::claim(std::unique_lock<Mutex> &lock, const QString &path, Entry *taken,
+ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
                                   std::string *key)
 {
     const auto known = m_placeOf.constFind(path);
@@ -311,8 +362,8 @@ ReadAhead::Claim ReadAhead::claim(std::unique_lock<Mutex> &lock, const QString &
             const unsigned arrivals = m_arrivals.load(std::memory_order_relaxed);
             lock.unlock();
             for (int i = 0; i < 64 && m_arrivals.load(std::memory_order_relaxed) == arrivals; ++i)
-                Mutex::pause();
-            lock.lock();
+                spinPause();
+            relock(lock);
         }
         if (at->second.state == Entry::Reading) {
             m_walkWaits = true;
@@ -351,7 +402,7 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     Claim claimed;
     {
         Entry taken;
-        std::unique_lock lock(m_mutex);
+        Lock lock = lockSoon();
         claimed = claim(lock, path, &taken, &key);
         if (claimed == Claim::Taken) {
             out = std::move(taken.contents);
@@ -366,7 +417,7 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     if (!own.read(path, out, error))
         return false;
     if (claimed == Claim::Own) {
-        std::unique_lock lock(m_mutex);
+        Lock lock = lockSoon();
         schedule(key, path, out);
         wake(false);
         unlockAndNotify(lock);
@@ -377,7 +428,7 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
 void ReadAhead::seen(const QString &path, const FolderContents &contents)
 {
     Entry taken;
-    std::unique_lock lock(m_mutex);
+    Lock lock = lockSoon();
     std::string key;
     const Claim claimed = claim(lock, path, &taken, &key);
     // A reader's reading of a plain folder has queued its subfolders already.

@@ -81,55 +81,30 @@ private:
     };
     enum class Claim { Taken, Own, Unknown };
     static constexpr qint64 EntryWeight = 64; // a name in a NameList, with room to spare
-    // Held for a few map and hash operations at a time: a thread that finds it taken tries
-    // again for a moment before it sleeps, which costs far more than the wait.
-    class Mutex
-    {
-    public:
-        void lock()
-        {
-            for (int i = 0; i < 200; ++i) {
-                if (m_mutex.try_lock())
-                    return;
-                pause();
-            }
-            m_mutex.lock();
-        }
-        bool try_lock() { return m_mutex.try_lock(); }
-        void unlock() { m_mutex.unlock(); }
-
-        static void pause()
-        {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-        }
-
-    private:
-        std::mutex m_mutex;
-    };
+    using Lock = std::unique_lock<std::mutex>;
     using Queue = std::map<std::string, Cursor>;
 
     void serve();
     bool handOut(std::string *key, QString *path);
     void arrive(const std::string &key, Entry::State state, FolderContents &contents);
-    Claim claim(std::unique_lock<Mutex> &lock, const QString &path, Entry *taken, std::string *key);
+    Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key);
     bool locate(const QString &path, std::string *key);
     void passed(const std::string &key);
     void schedule(const std::string &key, const QString &path, const FolderContents &contents);
     void advance(Queue::iterator at, qsizetype next);
+    bool hasWork() const;
     bool hasRoom() const;
     void wake(bool all);
-    void unlockAndNotify(std::unique_lock<Mutex> &lock);
+    void unlockAndNotify(Lock &lock);
+    Lock lockSoon();
+    void relock(Lock &lock);
     static std::string childKey(const Cursor &cursor, qsizetype index);
 
     const int m_most;
     const bool m_spin; // a core to spare beside the readers
-    mutable Mutex m_mutex;
-    std::condition_variable_any m_work;    // readers wait for a folder to read and room for it
-    std::condition_variable_any m_arrived; // the walk waits for a folder a reader is on
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work;    // readers wait for a folder to read and room for it
+    std::condition_variable m_arrived; // the walk waits for a folder a reader is on
     std::map<std::string, Entry> m_folders; // handed out, in the walk's order
     QHash<QString, std::string> m_placeOf;  // their places, by path
     Queue m_queue;                          // by the place of the subfolder each hands out next
