@@ -50,6 +50,15 @@ FolderCache::Hold::~Hold()
     }
 }
 
+// Facts are cheap only in a folder the walk's own reader holds open, where each entry is asked
+// for by its name alone: a walk that asks for them (to write rows) reads its folders itself
+// from then on.
+EntryFacts FolderCache::facts(const QString &folder, QByteArrayView name)
+{
+    m_readAhead.reset();
+    return m_reader.facts(folder, name);
+}
+
 FolderCache::Slot *FolderCache::find(const QString &path)
 {
     // Each path on the chain is longer than the one below it: only one can have this length.

@@ -39,7 +39,8 @@ public:
         FolderCache &m_cache;
     };
 
-    EntryFacts facts(const QString &folder, QByteArrayView name) const { return m_reader.facts(folder, name); }
+    // Size and time of an entry of a folder.
+    EntryFacts facts(const QString &folder, QByteArrayView name);
     bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
 
     bool isHeld() const { return m_holds > 0; }
