@@ -28,9 +28,10 @@ class ReadAhead
 {
 public:
     // How many readers a walk uses: VARMENO_READERS, or one a core, at most DefaultReaders.
-    // With 1 the walk reads every folder itself and nothing is read ahead.
+    // With 1 the walk reads every folder itself and nothing is read ahead. More than two made
+    // warm listings slower where they were measured (cold ones faster): see the README.
     static int readers();
-    static constexpr int DefaultReaders = 4;
+    static constexpr int DefaultReaders = 2;
     static constexpr int MostReaders = 32;
     // Folders read ahead (or being read) and not yet taken by the walk, and about the memory
     // their entries take: readers wait beyond either (a reading under way is finished).
