@@ -3,6 +3,7 @@
 #include "FolderCache.h"
 
 #include "Paths.h"
+#include "ReadAhead.h"
 
 #include <QDir>
 
@@ -28,18 +29,34 @@ qsizetype commonLength(QStringView a, QStringView b)
 
 } // namespace
 
+FolderCache::FolderCache() = default;
+FolderCache::~FolderCache() = default;
+
 FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
 {
     if (m_cache.m_holds++ == 0) {
         ++m_cache.m_generation; // what was read before the walk is not current for it
         m_cache.m_reader.keepPlaces(true);
+        if (const int readers = ReadAhead::readers(); readers > 1)
+            m_cache.m_readAhead = std::make_unique<ReadAhead>(readers);
     }
 }
 
 FolderCache::Hold::~Hold()
 {
-    if (--m_cache.m_holds == 0)
+    if (--m_cache.m_holds == 0) {
+        m_cache.m_readAhead.reset(); // the readers stop with the walk
         m_cache.m_reader.keepPlaces(false);
+    }
+}
+
+// Facts are cheap only in a folder the walk's own reader holds open, where each entry is asked
+// for by its name alone: a walk that asks for them (to write rows) reads its folders itself
+// from then on.
+EntryFacts FolderCache::facts(const QString &folder, QByteArrayView name)
+{
+    m_readAhead.reset();
+    return m_reader.facts(folder, name);
 }
 
 FolderCache::Slot *FolderCache::find(const QString &path)
@@ -74,6 +91,8 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
         // A reading that is not current may still be shown by its stamp to be the disk as it is.
         if ((isHeld() ? found->generation == m_generation : !fresh)
             || FolderReader::unchanged(path, *found->contents)) {
+            if (m_readAhead && found->generation != m_generation)
+                m_readAhead->seen(path, *found->contents); // shown unchanged by its stamp
             found->generation = m_generation;
             found->lastUse = ++m_uses;
             return found->contents;
@@ -81,7 +100,7 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
     }
     auto contents = std::make_shared<FolderContents>();
     ++m_diskReads;
-    if (!m_reader.read(path, *contents, error)) {
+    if (!(m_readAhead ? m_readAhead->read(m_reader, path, *contents, error) : m_reader.read(path, *contents, error))) {
         forget(path);
         return {};
     }

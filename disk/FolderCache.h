@@ -7,12 +7,15 @@
 #include <memory>
 #include <vector>
 
+class ReadAhead;
+
 class FolderCache
 {
 public:
     using Contents = std::shared_ptr<const FolderContents>;
 
-    FolderCache() = default;
+    FolderCache();
+    ~FolderCache();
     FolderCache(const FolderCache &) = delete;
     FolderCache &operator=(const FolderCache &) = delete;
 
@@ -36,7 +39,8 @@ public:
         FolderCache &m_cache;
     };
 
-    EntryFacts facts(const QString &folder, QByteArrayView name) const { return m_reader.facts(folder, name); }
+    // Size and time of an entry of a folder.
+    EntryFacts facts(const QString &folder, QByteArrayView name);
     bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
 
     bool isHeld() const { return m_holds > 0; }
@@ -62,6 +66,7 @@ private:
     std::vector<Slot> m_recent;
     std::vector<Slot> m_off; // scratch for keep()
     FolderReader m_reader;
+    std::unique_ptr<ReadAhead> m_readAhead; // while held, unless a walk reads alone
     int m_holds = 0;
     quint64 m_generation = 0;
     quint64 m_uses = 0;

@@ -1,0 +1,439 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reads the folders a tree walk needs next on threads of their own, in the order the walk
+// visits them, while the walk writes in order on its own thread.
+#include "ReadAhead.h"
+
+#include "Paths.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+std::atomic<int> readersRunning{0};
+
+// A folder's place in the walk's order is the places of the subfolders taken on the way down
+// to it from the walk's first folder (0 for the last in list order, which the walk takes
+// first), written so that comparing the bytes compares the places: one byte below 255, else
+// 255 and four bytes, most significant first. A folder comes before everything below it.
+void appendPlace(std::string &key, quint64 place)
+{
+    if (place < 0xFF) {
+        key.push_back(char(place));
+        return;
+    }
+    key.push_back(char(0xFF));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        key.push_back(char((place >> shift) & 0xFF));
+}
+
+void spinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+bool isAbove(const std::string &above, const std::string &key)
+{
+    return key.size() > above.size() && key.compare(0, above.size(), above) == 0;
+}
+
+} // namespace
+
+int ReadAhead::readers()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("VARMENO_READERS", &ok);
+    if (ok && asked >= 1)
+        return std::min(asked, MostReaders);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores, 1U, unsigned(DefaultReaders)));
+}
+
+int ReadAhead::threadsRunning()
+{
+    return readersRunning.load();
+}
+
+ReadAhead::ReadAhead(int readers, int mostAhead)
+    : m_most(std::max(1, mostAhead)), m_spin(int(std::thread::hardware_concurrency()) > readers)
+{
+    m_threads.reserve(std::size_t(std::max(0, readers)));
+    try {
+        for (int i = 0; i < readers; ++i)
+            m_threads.emplace_back([this] { serve(); });
+    } catch (const std::system_error &) {
+        // Fewer readers than asked for: the walk reads what they do not.
+    }
+}
+
+ReadAhead::~ReadAhead()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_work.notify_all();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+int ReadAhead::ahead() const
+{
+    const std::lock_guard lock(m_mutex);
+    return int(m_folders.size());
+}
+
+int ReadAhead::mostEverAhead() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_mostEver;
+}
+
+int ReadAhead::taken() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_taken;
+}
+
+void ReadAhead::serve()
+{
+    ++readersRunning;
+    struct Ended
+    {
+        ~Ended() { --readersRunning; }
+    } ended;
+    FolderReader reader;
+    reader.keepPlaces(true);
+    struct Job
+    {
+        std::string key;
+        QString path;
+        Entry::State state = Entry::Failed;
+        FolderContents contents;
+    };
+    std::vector<Job> jobs;
+    // One turn of the lock for each few folders: what was read is handed over and the next
+    // ones taken. Far ahead of the walk, a reader takes several at a time: the walk will not
+    // want them for a while, and the lock is turned less often.
+    Lock lock = lockSoon();
+    for (;;) {
+        const auto ready = [this] { return m_stopping || (hasWork() && hasRoom()); };
+        if (!ready()) {
+            if (m_wake != Wake::None || m_wakeWalk) {
+                unlockAndNotify(lock);
+                relock(lock);
+            }
+            ++m_idle;
+            m_work.wait(lock, ready);
+            --m_idle;
+        }
+        if (m_stopping)
+            return;
+        const std::size_t batch = int(m_folders.size()) >= std::max(8, m_most / 4) ? 8 : 1;
+        jobs.resize(batch);
+        std::size_t taken = 0;
+        while (taken < batch && hasWork() && hasRoom()) {
+            if (handOut(&jobs[taken].key, &jobs[taken].path))
+                ++taken;
+        }
+        if (taken == 0)
+            continue;
+        wake(false);
+        unlockAndNotify(lock);
+        for (std::size_t i = 0; i < taken; ++i)
+            jobs[i].state = reader.read(jobs[i].path, jobs[i].contents, nullptr) ? Entry::Read : Entry::Failed;
+        relock(lock);
+        for (std::size_t i = 0; i < taken; ++i)
+            arrive(jobs[i].key, jobs[i].state, jobs[i].contents);
+    }
+}
+
+// The lock is held for a few map and hash operations at a time: a thread that finds it taken
+// tries again for a moment before it sleeps, which costs far more than the wait.
+void ReadAhead::relock(Lock &lock)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (lock.try_lock())
+            return;
+        spinPause();
+    }
+    lock.lock();
+}
+
+ReadAhead::Lock ReadAhead::lockSoon()
+{
+    Lock lock(m_mutex, std::defer_lock);
+    relock(lock);
+    return lock;
+}
+
+// Lets go of the lock, then wakes whom the changes made under it call for.
+void ReadAhead::unlockAndNotify(Lock &lock)
+{
+    const Wake readers = std::exchange(m_wake, Wake::None);
+    const bool walk = std::exchange(m_wakeWalk, false);
+    lock.unlock();
+    if (walk)
+        m_arrived.notify_one();
+    if (readers == Wake::One)
+        m_work.notify_one();
+    else if (readers == Wake::All)
+        m_work.notify_all();
+}
+
+std::string ReadAhead::childKey(const Cursor &cursor, qsizetype index)
+{
+    std::string key = cursor.key;
+    appendPlace(key, quint64(cursor.folders.size() - 1 - index));
+    return key;
+}
+
+// The cursor moves on to subfolder `next` (none left below 0), and to its place in the queue.
+void ReadAhead::advance(Queue::iterator at, qsizetype next)
+{
+    auto node = m_queue.extract(at);
+    Cursor &cursor = node.mapped();
+    if (next < 0) {
+        m_queued.remove(cursor.path);
+        return;
+    }
+    cursor.next = next;
+    node.key() = childKey(cursor, next);
+    m_queued.insert(cursor.path, node.key());
+    m_queue.insert(std::move(node));
+}
+
+// The first folder in the walk's order that no one has read yet, for a reader.
+bool ReadAhead::handOut(std::string *key, QString *path)
+{
+    const auto first = m_queue.begin();
+    const Cursor &cursor = first->second;
+    *key = first->first;
+    *path = Paths::withSeparator(cursor.path) + cursor.folders.at(cursor.next);
+    const bool link = cursor.links.at(cursor.next);
+    advance(first, cursor.next - 1);
+    if (m_placeOf.contains(*path))
+        return false;
+    m_placeOf.insert(*path, *key);
+    Entry &entry = m_folders[*key];
+    entry.path = *path;
+    entry.link = link;
+    m_mostEver = std::max(m_mostEver, int(m_folders.size()));
+    return true;
+}
+
+void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContents &contents)
+{
+    const auto at = m_folders.find(key);
+    if (at == m_folders.end())
+        return; // the walk went past it meanwhile
+    Entry &entry = at->second;
+    entry.state = state;
+    m_arrivals.fetch_add(1, std::memory_order_relaxed);
+    if (state == Entry::Read) {
+        entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
+        m_weight += entry.weight;
+        // What a link leads to may be listed already: only the walk can tell, once it gets there.
+        if (!entry.link)
+            schedule(key, entry.path, contents);
+        entry.contents = std::move(contents);
+    }
+    m_wakeWalk = m_walkWaits;
+}
+
+// The folder's subfolders join the queue, at the place of the last of them. A reader that
+// queues them takes the first itself and wakes another only if more is left; the walk wakes one.
+void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents)
+{
+    // A reader opens a folder by its path, or by its parent's: below a path that long (three
+    // bytes a character at most, a name at most 255), what the system could not open by path
+    // is left to the walk's own reader, which opens each folder inside the one before.
+    constexpr qsizetype LongPath = 2048;
+    if (contents.folders.isEmpty() || path.size() * 3 > LongPath || m_queued.contains(path))
+        return;
+    Cursor cursor{key, path, contents.folders, contents.folderLinks, contents.folders.size() - 1};
+    std::string first = childKey(cursor, cursor.next);
+    if (!m_queue.try_emplace(first, std::move(cursor)).second)
+        return;
+    m_queued.insert(path, std::move(first));
+}
+
+// One more reader set to work when there is work and room for it: one that wakes to find more
+// wakes the next, and a walk that has let go of many at once wakes them all.
+// The one folder left when nothing is read ahead is the walk's next: reading it itself costs
+// the walk less than waiting for a reader to (a chain of folders each in the one before).
+bool ReadAhead::hasWork() const
+{
+    return !m_queue.empty() && (!m_folders.empty() || m_queue.size() > 1 || m_queue.begin()->second.next > 0);
+}
+
+bool ReadAhead::hasRoom() const
+{
+    return int(m_folders.size()) < m_most && m_weight < MostWeight;
+}
+
+void ReadAhead::wake(bool all)
+{
+    if (m_idle == 0 || !hasWork() || !hasRoom())
+        return;
+    if (all || m_wake == Wake::None)
+        m_wake = all ? Wake::All : Wake::One;
+}
+
+// The walk is at the folder with this place: what comes before it in the walk's order is what
+// the walk went past (folders that went away, that it was refused, or that were not worth
+// walking), and is let go.
+void ReadAhead::passed(const std::string &key)
+{
+    int freed = 0;
+    for (auto at = m_folders.begin(); at != m_folders.end() && at->first < key; ++freed) {
+        m_weight -= at->second.weight;
+        m_placeOf.remove(at->second.path);
+        at = m_folders.erase(at);
+    }
+    while (!m_queue.empty() && m_queue.begin()->first < key) {
+        const auto first = m_queue.begin();
+        const Cursor &cursor = first->second;
+        if (!isAbove(cursor.key, key)) { // all of it comes before
+            m_queued.remove(cursor.path);
+            m_queue.erase(first);
+            continue;
+        }
+        qsizetype next = cursor.next;
+        while (next >= 0 && childKey(cursor, next) < key)
+            --next;
+        advance(first, next);
+    }
+    if (freed > 0)
+        wake(true);
+}
+
+// A folder whose parent's subfolders are queued: found there (past the ones the walk skipped)
+// and taken out of the queue.
+bool ReadAhead::locate(const QString &path, std::string *key)
+{
+    const QStringView parent = Paths::parentOf(path);
+    if (parent.isEmpty())
+        return false;
+    const auto queued = m_queued.constFind(parent.toString());
+    if (queued == m_queued.cend())
+        return false;
+    const auto at = m_queue.find(queued.value());
+    const Cursor &cursor = at->second;
+    const QString prefix = Paths::withSeparator(cursor.path);
+    if (path.size() <= prefix.size() || !path.startsWith(prefix))
+        return false;
+    const QStringView name = QStringView(path).sliced(prefix.size());
+    for (qsizetype i = cursor.next; i >= 0; --i) {
+        if (cursor.folders.at(i) == name) {
+            *key = childKey(cursor, i);
+            advance(at, i - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the read-ahead knows of a folder the walk has come to. Taken: a reader read it, and
+// `taken` holds its reading. Own: its place is known, and the walk reads it itself (no reader
+// has got to it, or the one that did could not read it: the walk tries as it would alone).
+// Unknown: not a folder of this walk's order, or one let go.
+ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
+                                  std::string *key)
+{
+    const auto known = m_placeOf.constFind(path);
+    if (known != m_placeOf.cend()) {
+        *key = known.value();
+        // Only the walk's thread erases entries: this one stays while a reader is on it.
+        const auto at = m_folders.find(*key);
+        // A reader on it is most often a few microseconds from done, far less than it costs to
+        // sleep and be woken: where a core is to spare, the walk looks again for a moment first.
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(m_spin ? 50 : 0);
+             at->second.state == Entry::Reading && std::chrono::steady_clock::now() < until;) {
+            const unsigned arrivals = m_arrivals.load(std::memory_order_relaxed);
+            lock.unlock();
+            for (int i = 0; i < 64 && m_arrivals.load(std::memory_order_relaxed) == arrivals; ++i)
+                spinPause();
+            relock(lock);
+        }
+        if (at->second.state == Entry::Reading) {
+            m_walkWaits = true;
+            m_arrived.wait(lock, [&] { return at->second.state != Entry::Reading; });
+            m_walkWaits = false;
+        }
+        const bool heavy = m_weight >= MostWeight;
+        *taken = std::move(at->second);
+        m_weight -= taken->weight;
+        m_placeOf.remove(path);
+        m_folders.erase(at);
+        // Readers held back by the bound go on once a batch of room is free, not at every folder.
+        if (int(m_folders.size()) == m_most - std::max(1, m_most / 8) || (heavy && m_weight < MostWeight))
+            wake(true);
+        passed(*key);
+        if (taken->state != Entry::Read)
+            return Claim::Own;
+        ++m_taken;
+        return Claim::Taken;
+    }
+    if (locate(path, key)) {
+        passed(*key);
+        return Claim::Own;
+    }
+    if (!m_started) {
+        m_started = true;
+        key->clear();
+        return Claim::Own;
+    }
+    return Claim::Unknown;
+}
+
+bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error)
+{
+    std::string key;
+    Claim claimed;
+    {
+        Entry taken;
+        Lock lock = lockSoon();
+        claimed = claim(lock, path, &taken, &key);
+        if (claimed == Claim::Taken) {
+            out = std::move(taken.contents);
+            if (taken.link)
+                schedule(key, path, out);
+            wake(false);
+            unlockAndNotify(lock);
+            return true;
+        }
+        unlockAndNotify(lock);
+    }
+    if (!own.read(path, out, error))
+        return false;
+    if (claimed == Claim::Own) {
+        Lock lock = lockSoon();
+        schedule(key, path, out);
+        wake(false);
+        unlockAndNotify(lock);
+    }
+    return true;
+}
+
+void ReadAhead::seen(const QString &path, const FolderContents &contents)
+{
+    Entry taken;
+    Lock lock = lockSoon();
+    std::string key;
+    const Claim claimed = claim(lock, path, &taken, &key);
+    // A reader's reading of a plain folder has queued its subfolders already.
+    if (claimed == Claim::Own || (claimed == Claim::Taken && taken.link))
+        schedule(key, path, contents);
+    wake(false);
+    unlockAndNotify(lock);
+}

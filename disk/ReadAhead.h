@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reads the folders a tree walk needs next on threads of their own, in the order the walk
+// visits them, while the walk writes in order on its own thread.
+#pragma once
+
+#include "FolderReader.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A walk reads its folders in a fixed order: a folder, then each of its subfolders, the last
+// first, with all that lies below it. A few reader threads, each with a reader of its own that
+// holds its places, read (and decode and sort) folders in that order ahead of the walk: when a
+// folder's contents arrive, its subfolders join the queue where the walk will take them. The
+// walk asks for each folder as it gets there and waits only while a reader is on it; a folder
+// no reader has got to, or one a reader could not read, the walk reads itself, as it would
+// with no readers. Contents pass whole from a reader to the walk under the lock.
+class ReadAhead
+{
+public:
+    // How many readers a walk uses: VARMENO_READERS, or one a core, at most DefaultReaders.
+    // With 1 the walk reads every folder itself and nothing is read ahead. More than two made
+    // warm listings slower where they were measured (cold ones faster): see the README.
+    static int readers();
+    static constexpr int DefaultReaders = 2;
+    static constexpr int MostReaders = 32;
+    // Folders read ahead (or being read) and not yet taken by the walk, and about the memory
+    // their entries take: readers wait beyond either (a reading under way is finished).
+    static constexpr int MostAhead = 256;
+    static constexpr qint64 MostWeight = qint64(64) << 20;
+
+    explicit ReadAhead(int readers, int mostAhead = MostAhead);
+    // Stops the readers; waits for no more than the folders being read at that moment.
+    ~ReadAhead();
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // The walk's reading of a folder, as FolderReader::read gives it: taken from the readers
+    // when they have it, else read with `own`, the walk's reader. The first folder asked for
+    // is the walk's first; what lies below it is read ahead from then on.
+    bool read(FolderReader &own, const QString &path, FolderContents &out, QString *error);
+    // A reading of the folder the walk has from elsewhere (shown unchanged by its stamp): what
+    // lies below it is read ahead as if it had been read here.
+    void seen(const QString &path, const FolderContents &contents);
+
+    // Folders read ahead or being read, not yet taken; the most there have been at once; and
+    // the folders the walk has taken from the readers.
+    int ahead() const;
+    int mostEverAhead() const;
+    int taken() const;
+    // Reader threads running in this process, for all walks.
+    static int threadsRunning();
+
+private:
+    // A folder handed to a reader, by its place in the walk's order.
+    struct Entry
+    {
+        enum State { Reading, Read, Failed };
+        QString path;
+        bool link = false; // reached through a link: the walk judges it before going below it
+        State state = Reading;
+        FolderContents contents;
+        qint64 weight = 0; // about the memory its contents take
+    };
+    // The subfolders of a folder that have not yet been handed out.
+    struct Cursor
+    {
+        std::string key; // the folder's own place
+        QString path;
+        NameList folders;
+        QList<bool> links;
+        qsizetype next; // the next one handed out, counting down: the walk takes the last first
+    };
+    enum class Claim { Taken, Own, Unknown };
+    static constexpr qint64 EntryWeight = 64; // a name in a NameList, with room to spare
+    using Lock = std::unique_lock<std::mutex>;
+    using Queue = std::map<std::string, Cursor>;
+
+    void serve();
+    bool handOut(std::string *key, QString *path);
+    void arrive(const std::string &key, Entry::State state, FolderContents &contents);
+    Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key);
+    bool locate(const QString &path, std::string *key);
+    void passed(const std::string &key);
+    void schedule(const std::string &key, const QString &path, const FolderContents &contents);
+    void advance(Queue::iterator at, qsizetype next);
+    bool hasWork() const;
+    bool hasRoom() const;
+    void wake(bool all);
+    void unlockAndNotify(Lock &lock);
+    Lock lockSoon();
+    void relock(Lock &lock);
+    static std::string childKey(const Cursor &cursor, qsizetype index);
+
+    const int m_most;
+    const bool m_spin; // a core to spare beside the readers
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work;    // readers wait for a folder to read and room for it
+    std::condition_variable m_arrived; // the walk waits for a folder a reader is on
+    std::map<std::string, Entry> m_folders; // handed out, in the walk's order
+    QHash<QString, std::string> m_placeOf;  // their places, by path
+    Queue m_queue;                          // by the place of the subfolder each hands out next
+    QHash<QString, std::string> m_queued;   // the cursors' keys in m_queue, by their folder's path
+    bool m_started = false;
+    bool m_stopping = false;
+    int m_idle = 0;
+    enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
+    std::atomic<unsigned> m_arrivals{0}; // readings handed over: the walk looks for a change
+    bool m_walkWaits = false;
+    bool m_wakeWalk = false;
+    qint64 m_weight = 0; // of the folders read ahead
+    int m_mostEver = 0;
+    int m_taken = 0;
+    std::vector<std::thread> m_threads;
+};

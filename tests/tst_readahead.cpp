@@ -1,0 +1,449 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading ahead: a walk with reader threads writes the very bytes it writes alone, on random
+// and awkward trees; a folder gone before a reader gets to it is skipped as it is alone; the
+// readers stay within their bound however wide the tree, and stop with the walk.
+#include "DiskFileList.h"
+#include "DiskFolderList.h"
+#include "FolderCache.h"
+#include "ListingFile.h"
+#include "ListingRows.h"
+#include "Paths.h"
+#include "ReadAhead.h"
+#include "TestUtil.h"
+#include "TreeListings.h"
+
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <optional>
+
+#if defined(Q_OS_UNIX)
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Sets the readers for the walks made while it lasts.
+struct Readers
+{
+    explicit Readers(int count) { qputenv("VARMENO_READERS", QByteArray::number(count)); }
+    ~Readers() { qunsetenv("VARMENO_READERS"); }
+};
+
+// Names people give, in many scripts, with the natural order's traps; on POSIX also names that
+// are not valid UTF-8 and names with control characters.
+QList<QByteArray> namePool()
+{
+    QList<QByteArray> names;
+    for (const QString &name :
+         {QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("Track 2.mp3"), QStringLiteral("track 10.MP3"),
+          QStringLiteral("07"), QStringLiteral("7"), QStringLiteral("  lead"), QStringLiteral("Ärger.txt"),
+          QStringLiteral("ärger"), QStringLiteral("İstanbul"), QStringLiteral("Ёлка"), QStringLiteral("ёж 3"),
+          QStringLiteral("中文 10"), QStringLiteral("日本語.txt"), QStringLiteral("한국어"), QStringLiteral("😀 x"),
+          QStringLiteral("Ω.dat"), QStringLiteral("ß"), QStringLiteral("élan 9"), QStringLiteral("ｆｕｌｌ")})
+        names.append(name.toUtf8());
+#if defined(Q_OS_UNIX)
+    for (const char *name : {"bad\xff", "latin\xe9 1", "tab\tin", "line\nbreak"})
+        names.append(name);
+#endif
+    return names;
+}
+
+// A random tree under `root`: folders up to four deep with awkward names and a few files each;
+// on POSIX also links to folders inside and outside it (a loop among them) and dangling ones.
+// `shape` adds a very wide folder (beyond the readers' bound) or a deep chain.
+class Generator
+{
+public:
+    Generator(const QByteArray &root, quint32 seed) : m_root(root), m_random(seed) {}
+
+    void build(const QString &shape)
+    {
+        folder(m_root + "/start", 0);
+        folder(m_root + "/outside", 3);
+        if (shape == u"wide") {
+            for (int i = 0; i < 3 * ReadAhead::MostAhead; ++i)
+                folder(m_root + "/start/wide/" + QByteArray::number(i), 4);
+        } else if (shape == u"deep") {
+            QByteArray path = m_root + "/start/deep";
+            for (int i = 0; i < 300; ++i, path += "/d")
+                folder(path, 4);
+        }
+#if defined(Q_OS_UNIX)
+        for (int n = 0; n < 6; ++n) {
+            const QByteArray at = m_folders[m_random.bounded(int(m_folders.size()))] + "/link " + QByteArray::number(n);
+            const QByteArray target = n == 5 ? m_root + "/nowhere" : m_folders[m_random.bounded(int(m_folders.size()))];
+            if (::symlink(target.constData(), at.constData()) != 0)
+                qInfo("no link at %s", at.constData());
+        }
+#endif
+    }
+
+private:
+    QByteArray name()
+    {
+        static const QList<QByteArray> names = namePool();
+        return names[m_random.bounded(int(names.size()))] + QByteArray::number(m_random.bounded(1000));
+    }
+
+    void folder(const QByteArray &path, int depth)
+    {
+        if (!QDir().mkpath(QFile::decodeName(path)) && !made(path))
+            return;
+        m_folders.append(path);
+        for (int n = m_random.bounded(4); n > 0; --n)
+            file(path + '/' + name() + ".txt");
+        if (depth < 4) {
+            for (int n = m_random.bounded(5); n > 0; --n)
+                folder(path + '/' + name(), depth + 1);
+        }
+    }
+
+    // Names QDir cannot spell (not valid UTF-8) are made with the system's own calls.
+    static bool made(const QByteArray &path)
+    {
+#if defined(Q_OS_UNIX)
+        return ::mkdir(path.constData(), 0755) == 0;
+#else
+        Q_UNUSED(path);
+        return false;
+#endif
+    }
+
+    static void file(const QByteArray &path)
+    {
+#if defined(Q_OS_UNIX)
+        ::close(::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+#else
+        TestUtil::writeFile(QFile::decodeName(path));
+#endif
+    }
+
+    QByteArray m_root;
+    QRandomGenerator m_random;
+    QList<QByteArray> m_folders;
+};
+
+enum class Kind { Names, Paths, Csv };
+
+// A tree listing as the command line makes it, by `readers` readers, stopped (as Ctrl+C stops
+// it) at the folder `stopAt` when that is not 0. `running` gets the reader threads counted at
+// each folder.
+QByteArray listTree(const QString &start, Kind kind, int readers, const QString &output, int stopAt = 0,
+                    QList<int> *running = nullptr)
+{
+    const Readers set(readers);
+    FolderCache cache;
+    DiskFolderList dir(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&dir);
+    if (!dir.SetPath(start))
+        return "cannot open the start";
+    QFile::remove(output);
+    ListingFile out;
+    if (!out.open(output))
+        return "cannot open the output";
+    {
+        FolderCache::Hold hold(cache);
+        int folders = 0;
+        TreeWalk::Hooks hooks;
+        hooks.yield = [&] {
+            if (running)
+                running->append(ReadAhead::threadsRunning());
+            return stopAt == 0 || ++folders < stopAt;
+        };
+        TreeWalk walk(dir, files, out, hooks);
+        std::optional<RowWriter> rows;
+        if (kind == Kind::Csv)
+            walk.setRows(&rows.emplace(out, Listing::Format::Csv));
+        kind == Kind::Names ? walk.ListTreeNames(dir.Path(), QString()) : walk.ListTreePaths(dir.Path(), QString());
+    }
+    if (!out.close())
+        return "cannot close the output";
+    return TestUtil::readAll(output);
+}
+
+#if defined(Q_OS_UNIX)
+// A chain of folders "d", each inside the one before, a file in every hundredth: made and
+// removed one folder relative to the next, since its whole path is longer than the system opens.
+bool makeChain(const QByteArray &root, int depth)
+{
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; fd >= 0; ++i) {
+        if (i % 100 == 0 || i == depth)
+            ::close(::openat(fd, "f.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+        if (i == depth)
+            break;
+        const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(fd);
+        fd = next;
+    }
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+void removeChain(const QByteArray &root)
+{
+    int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next; fd >= 0 && (next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0; ++depth) {
+        ::close(fd);
+        fd = next;
+    }
+    for (; fd >= 0 && depth > 0; --depth) {
+        ::unlinkat(fd, "f.txt", 0);
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = parent;
+        ::unlinkat(fd, "d", AT_REMOVEDIR);
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+#endif
+
+FolderContents readAlone(const QString &path, bool *ok = nullptr, QString *error = nullptr)
+{
+    FolderReader reader;
+    FolderContents contents;
+    const bool read = reader.read(path, contents, error);
+    if (ok)
+        *ok = read;
+    return contents;
+}
+
+QStringList namesOf(const NameList &names)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        list.append(names.at(i));
+    return list;
+}
+
+} // namespace
+
+class TestReadAhead : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readersAreSetByOneSwitch_data();
+    void readersAreSetByOneSwitch();
+    void sameBytesAsOneReader_data();
+    void sameBytesAsOneReader();
+    void sameBytesBeyondTheLongestPath();
+    void folderGoneBeforeItsReadingIsSkipped_data();
+    void folderGoneBeforeItsReadingIsSkipped();
+    void boundHoldsOnAVeryWideFolder();
+    void stoppedWalkLeavesNoReaderRunning_data();
+    void stoppedWalkLeavesNoReaderRunning();
+};
+
+void TestReadAhead::readersAreSetByOneSwitch_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("readers");
+    const int byCores = int(std::clamp(std::thread::hardware_concurrency(), 1U, unsigned(ReadAhead::DefaultReaders)));
+    QTest::newRow("one: no reading ahead") << QByteArray("1") << 1;
+    QTest::newRow("eight") << QByteArray("8") << 8;
+    QTest::newRow("far too many") << QByteArray("100000") << ReadAhead::MostReaders;
+    QTest::newRow("unset") << QByteArray() << byCores;
+    QTest::newRow("zero") << QByteArray("0") << byCores;
+    QTest::newRow("not a number") << QByteArray("many") << byCores;
+}
+
+void TestReadAhead::readersAreSetByOneSwitch()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, readers);
+    const auto unset = qScopeGuard([] { qunsetenv("VARMENO_READERS"); });
+    if (value.isNull())
+        qunsetenv("VARMENO_READERS");
+    else
+        qputenv("VARMENO_READERS", value);
+    QCOMPARE(ReadAhead::readers(), readers);
+}
+
+void TestReadAhead::sameBytesAsOneReader_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("shape");
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("tree %u", seed) << seed << QString();
+    QTest::newRow("a folder wider than the bound") << 13U << QStringLiteral("wide");
+    QTest::newRow("a chain of 300 folders") << 14U << QStringLiteral("deep");
+}
+
+void TestReadAhead::sameBytesAsOneReader()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QString, shape);
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+#if defined(Q_OS_UNIX)
+    const TestUtil::RemovedAtEnd removed{QFile::encodeName(dir.path())};
+#endif
+    Generator(QFile::encodeName(dir.path()), seed).build(shape);
+    const QString start = TestUtil::native(dir.filePath(QStringLiteral("start")));
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    for (Kind kind : {Kind::Names, Kind::Paths, Kind::Csv}) {
+        const QByteArray alone = listTree(start, kind, 1, out);
+        QVERIFY(alone.size() > 200);
+        for (int readers : {2, 4, 9}) {
+            const QByteArray ahead = listTree(start, kind, readers, out);
+            if (ahead != alone)
+                qWarning() << "kind" << int(kind) << "with" << readers << "readers";
+            QCOMPARE(ahead, alone);
+        }
+    }
+}
+
+// A walk alone lists a chain deeper than the longest path the system opens, each folder opened
+// inside the one before; so does a walk that reads ahead.
+void TestReadAhead::sameBytesBeyondTheLongestPath()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    const QByteArray root = QFile::encodeName(dir.path());
+    const auto removed = qScopeGuard([&] { removeChain(root); });
+    const int depth = (PATH_MAX + 200 - int(root.size())) / 2;
+    QVERIFY(makeChain(root, depth));
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    for (Kind kind : {Kind::Names, Kind::Csv}) {
+        const QByteArray alone = listTree(dir.path(), kind, 1, out);
+        QCOMPARE(alone.count(kind == Kind::Names ? "F.Txt" : "/f.txt,file,"), depth / 100 + 2); // the bottom's too
+        QCOMPARE(listTree(dir.path(), kind, 4, out), alone);
+    }
+#else
+    QSKIP("chains beyond the longest path are made with POSIX calls");
+#endif
+}
+
+void TestReadAhead::folderGoneBeforeItsReadingIsSkipped_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << QStringLiteral("removed");
+    QTest::newRow("renamed away") << QStringLiteral("renamed");
+    QTest::newRow("a file in its place") << QStringLiteral("file");
+}
+
+// With room for one folder ahead, the readers stop after the walk's next folder; the one after
+// it then goes before a reader can read it. The walk finds it gone, with the reason a reader
+// alone gives, and goes on to the next.
+void TestReadAhead::folderGoneBeforeItsReadingIsSkipped()
+{
+    QFETCH(QString, how);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const auto at = [&](const char *name) { return TestUtil::native(dir.filePath(QString::fromUtf8(name))); };
+    for (const char *name : {"start/a/x.txt", "start/b/y.txt", "start/c/z.txt"})
+        QVERIFY(TestUtil::writeFile(at(name)));
+
+    ReadAhead ahead(4, 1);
+    FolderReader own;
+    own.keepPlaces(true);
+    FolderContents contents;
+    QString error;
+    QVERIFY(ahead.read(own, at("start"), contents, &error));
+    QCOMPARE(namesOf(contents.folders), (QStringList{"a", "b", "c"}));
+    QTRY_COMPARE(ahead.ahead(), 1);
+    QCOMPARE(ahead.mostEverAhead(), 1);
+
+    if (how == u"removed")
+        QVERIFY(QDir(at("start/b")).removeRecursively());
+    else if (how == u"renamed")
+        QVERIFY(QDir().rename(at("start/b"), at("elsewhere")));
+    else
+        QVERIFY(QDir(at("start/b")).removeRecursively() && TestUtil::writeFile(at("start/b"), "now a file"));
+    bool aloneRead = true;
+    QString aloneError;
+    readAlone(at("start/b"), &aloneRead, &aloneError);
+    QVERIFY(!aloneRead);
+
+    QVERIFY(ahead.read(own, at("start/c"), contents, &error));
+    QCOMPARE(namesOf(contents.files), QStringList{"z.txt"});
+    error.clear();
+    QVERIFY(!ahead.read(own, at("start/b"), contents, &error));
+    QCOMPARE(error, aloneError);
+    QVERIFY(ahead.read(own, at("start/a"), contents, &error));
+    QCOMPARE(namesOf(contents.files), QStringList{"x.txt"});
+    QCOMPARE(ahead.ahead(), 0);
+    QVERIFY(ahead.taken() >= 1); // c at least came from a reader
+}
+
+// However wide the folder, no more than the bound is read ahead of the walk; each subfolder
+// is then taken from the readers, in the walk's order, as a reader alone reads it.
+void TestReadAhead::boundHoldsOnAVeryWideFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    constexpr int Wide = 4 * ReadAhead::MostAhead;
+    for (int i = 0; i < Wide; ++i)
+        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub %1/file %1.txt").arg(i))));
+    const QString start = TestUtil::native(dir.path());
+
+    ReadAhead ahead(4);
+    FolderReader own;
+    own.keepPlaces(true);
+    FolderContents contents;
+    QVERIFY(ahead.read(own, start, contents, nullptr));
+    const NameList subfolders = contents.folders;
+    QCOMPARE(subfolders.size(), Wide);
+    QTRY_COMPARE(ahead.ahead(), ReadAhead::MostAhead);
+    QTest::qWait(50); // the readers wait at the bound instead of going on
+    QCOMPARE(ahead.ahead(), ReadAhead::MostAhead);
+    for (qsizetype i = subfolders.size() - 1; i >= 0; --i) {
+        const QString path = Paths::withSeparator(start) + subfolders.at(i);
+        QVERIFY(ahead.read(own, path, contents, nullptr));
+        QCOMPARE(namesOf(contents.files), QStringList{QStringLiteral("file %1.txt").arg(subfolders.at(i).mid(4))});
+        QVERIFY(ahead.ahead() <= ReadAhead::MostAhead);
+    }
+    QCOMPARE(ahead.mostEverAhead(), ReadAhead::MostAhead);
+    QVERIFY(ahead.taken() >= ReadAhead::MostAhead); // all those read before the walk went on
+}
+
+void TestReadAhead::stoppedWalkLeavesNoReaderRunning_data()
+{
+    QTest::addColumn<int>("readers");
+    QTest::newRow("one reader") << 1;
+    QTest::newRow("four readers") << 4;
+    QTest::newRow("sixteen readers") << 16;
+}
+
+// A walk ended at a folder, as Ctrl+C or a close ends it, has written what a walk alone ended
+// there writes, and its readers have stopped with it.
+void TestReadAhead::stoppedWalkLeavesNoReaderRunning()
+{
+    QFETCH(int, readers);
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+#if defined(Q_OS_UNIX)
+    const TestUtil::RemovedAtEnd removed{QFile::encodeName(dir.path())};
+#endif
+    Generator(QFile::encodeName(dir.path()), 99).build(QStringLiteral("wide"));
+    const QString start = TestUtil::native(dir.filePath(QStringLiteral("start")));
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    QCOMPARE(ReadAhead::threadsRunning(), 0);
+    for (int stopAt : {1, 2, 40}) {
+        QList<int> running;
+        const QByteArray stopped = listTree(start, Kind::Paths, readers, out, stopAt, &running);
+        QCOMPARE(ReadAhead::threadsRunning(), 0);
+        QCOMPARE(running.size(), stopAt);
+        // Only this walk's readers ran while it did: none was left over from the walk before.
+        QVERIFY(*std::max_element(running.cbegin(), running.cend()) <= (readers > 1 ? readers : 0));
+        QCOMPARE(stopped, listTree(start, Kind::Paths, 1, out, stopAt));
+    }
+    QVERIFY(listTree(start, Kind::Paths, readers, out, 40).size() > 0);
+}
+
+QTEST_GUILESS_MAIN(TestReadAhead)
+#include "tst_readahead.moc"
