@@ -71,6 +71,11 @@ MountTable MountTable::parse(QByteArrayView text)
         if (!ok)
             continue;
         table.m_mounts.push_back({NameList::decode(unescaped(fields[4])), device, fields[dash + 1]});
+        // A mount of a part of a file system (its root is not the file system's own) is a bind
+        // mount, even where the table shows no other mount of it: inside a chroot, the file
+        // system it came from may be mounted outside what the table shows.
+        if (fields[3] != "/")
+            table.m_repeated.push_back(device);
     }
     const std::vector<Mount> &mounts = table.m_mounts;
     for (std::size_t i = 0; i < mounts.size(); ++i)
@@ -83,9 +88,11 @@ MountTable MountTable::parse(QByteArrayView text)
         devices.push_back(mount.device);
     std::sort(devices.begin(), devices.end());
     for (std::size_t i = 1; i < devices.size(); ++i) {
-        if (devices[i] == devices[i - 1] && (table.m_repeated.empty() || table.m_repeated.back() != devices[i]))
+        if (devices[i] == devices[i - 1])
             table.m_repeated.push_back(devices[i]);
     }
+    std::sort(table.m_repeated.begin(), table.m_repeated.end());
+    table.m_repeated.erase(std::unique(table.m_repeated.begin(), table.m_repeated.end()), table.m_repeated.end());
     return table;
 }
 

@@ -27,7 +27,8 @@ public:
     // The mount seen at a mount point: of two mounted on one point, the later hides the
     // earlier, and the table lists mounts in the order they were made. Null where none is.
     const Mount *at(const QString &point) const;
-    // More than one mount shows the file system (or a part of it): a bind mount. A folder in
+    // More than one mount shows the file system, or a mount shows a part of it: a bind mount
+    // (its other mount may lie outside what the table shows, as in a chroot). A folder in
     // it may then be reached by two paths with no link on either.
     bool mountedMoreThanOnce(quint64 device) const;
 

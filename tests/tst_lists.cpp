@@ -519,6 +519,8 @@ void TestLists::mountTableTakesTheLastMount()
                             "31 30 0:41 / /mnt/stack rw - " + second + " b rw\n"
                             "32 22 8:1 /home /srv/home rw - ext4 /dev/sda1 rw\n"
                             "33 22 0:42 / /mnt/sp\\040ace\\134 rw - xfs /dev/sdc rw\n"
+                            // A part of a file system bound where its own root is not shown (a chroot's view).
+                            "34 22 0:50 /srv/sub /mnt/part rw - ext4 /dev/sdd rw\n"
                             "a line that is no mount\n";
     const MountTable table = MountTable::parse(text);
     const MountTable::Mount *stacked = table.at(QStringLiteral("/mnt/stack"));
@@ -534,6 +536,7 @@ void TestLists::mountTableTakesTheLastMount()
     QVERIFY(table.mountedMoreThanOnce(makedev(8, 1)));
     QVERIFY(!table.mountedMoreThanOnce(makedev(0, 40)));
     QVERIFY(!table.mountedMoreThanOnce(makedev(0, 41)));
+    QVERIFY(table.mountedMoreThanOnce(makedev(0, 50)));
 #endif
 }
 
