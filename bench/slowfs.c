@@ -2,6 +2,8 @@
  * A read-only FUSE file system that shows a folder as it is and answers every request only after
  * a fixed delay, as a file server far away would: the benchmark's high-latency mount.
  *   slowfs SOURCE MOUNTPOINT DELAY_US [FUSE OPTIONS...]
+ * SIGUSR1 writes the number of requests of each kind served since the last one to standard
+ * error, on one line, and starts counting again.
  * Requests are served by many threads at once (max_threads), so that a client with several
  * requests in flight waits the delay once for all of them, as it would over a network. Folders
  * are read in pieces, each piece a request of its own, and no entry carries its attributes
@@ -14,6 +16,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,8 +29,51 @@
 static int source_fd = -1;
 static struct timespec delay;
 
-static void wait_delay(void)
+enum kind { GETATTR, READLINK, OPENDIR, READDIR, RELEASEDIR, OPEN, READ, RELEASE, STATFS, KINDS };
+static const char *const kind_names[KINDS] = {"getattr", "readlink", "opendir", "readdir",
+                                              "releasedir", "open", "read", "release", "statfs"};
+static atomic_ulong counts[KINDS];
+
+static size_t put(char *at, const char *text)
 {
+    size_t n = strlen(text);
+    memcpy(at, text, n);
+    return n;
+}
+
+/* Only calls that a signal handler may make: no stdio. */
+static void write_counts(int sig)
+{
+    (void)sig;
+    char line[512];
+    size_t n = put(line, "requests:");
+    unsigned long total = 0;
+    for (int k = 0; k < KINDS; k++) {
+        unsigned long count = atomic_exchange(&counts[k], 0);
+        total += count;
+        char digits[24];
+        int d = sizeof digits;
+        digits[--d] = 0;
+        do digits[--d] = (char)('0' + count % 10); while ((count /= 10) > 0);
+        n += put(line + n, " ");
+        n += put(line + n, kind_names[k]);
+        n += put(line + n, " ");
+        n += put(line + n, digits + d);
+        if (k == KINDS - 1) {
+            d = sizeof digits - 1;
+            do digits[--d] = (char)('0' + total % 10); while ((total /= 10) > 0);
+            n += put(line + n, " total ");
+            n += put(line + n, digits + d);
+        }
+    }
+    line[n++] = '\n';
+    ssize_t ignored = write(2, line, n);
+    (void)ignored;
+}
+
+static void wait_delay(enum kind kind)
+{
+    atomic_fetch_add(&counts[kind], 1);
     struct timespec left = delay;
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
@@ -52,13 +99,13 @@ static void *slow_init(struct fuse_conn_info *conn, struct fuse_config *cfg)
 static int slow_getattr(const char *path, struct stat *st, struct fuse_file_info *fi)
 {
     (void)fi;
-    wait_delay();
+    wait_delay(GETATTR);
     return fstatat(source_fd, relative(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
 static int slow_readlink(const char *path, char *buf, size_t size)
 {
-    wait_delay();
+    wait_delay(READLINK);
     ssize_t n = readlinkat(source_fd, relative(path), buf, size - 1);
     if (n < 0)
         return -errno;
@@ -68,7 +115,7 @@ static int slow_readlink(const char *path, char *buf, size_t size)
 
 static int slow_opendir(const char *path, struct fuse_file_info *fi)
 {
-    wait_delay();
+    wait_delay(OPENDIR);
     int fd = openat(source_fd, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
@@ -86,7 +133,7 @@ static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
                         struct fuse_file_info *fi, enum fuse_readdir_flags flags)
 {
     (void)path, (void)flags;
-    wait_delay();
+    wait_delay(READDIR);
     DIR *dir = (DIR *)(uintptr_t)fi->fh;
     /* Each entry's offset is where the next one starts, so a later request goes on from it. */
     if (telldir(dir) != offset)
@@ -109,14 +156,14 @@ static int slow_readdir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
 static int slow_releasedir(const char *path, struct fuse_file_info *fi)
 {
     (void)path;
-    wait_delay();
+    wait_delay(RELEASEDIR);
     closedir((DIR *)(uintptr_t)fi->fh);
     return 0;
 }
 
 static int slow_open(const char *path, struct fuse_file_info *fi)
 {
-    wait_delay();
+    wait_delay(OPEN);
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return -EROFS;
     int fd = openat(source_fd, relative(path), O_RDONLY | O_CLOEXEC);
@@ -129,7 +176,7 @@ static int slow_open(const char *path, struct fuse_file_info *fi)
 static int slow_read(const char *path, char *buf, size_t size, off_t offset, struct fuse_file_info *fi)
 {
     (void)path;
-    wait_delay();
+    wait_delay(READ);
     ssize_t n = pread((int)fi->fh, buf, size, offset);
     return n < 0 ? -errno : (int)n;
 }
@@ -137,7 +184,7 @@ static int slow_read(const char *path, char *buf, size_t size, off_t offset, str
 static int slow_release(const char *path, struct fuse_file_info *fi)
 {
     (void)path;
-    wait_delay();
+    wait_delay(RELEASE);
     close((int)fi->fh);
     return 0;
 }
@@ -145,7 +192,7 @@ static int slow_release(const char *path, struct fuse_file_info *fi)
 static int slow_statfs(const char *path, struct statvfs *st)
 {
     (void)path;
-    wait_delay();
+    wait_delay(STATFS);
     return fstatvfs(source_fd, st) == 0 ? 0 : -errno;
 }
 
@@ -173,6 +220,7 @@ int main(int argc, char **argv)
         perror(argv[1]);
         return 1;
     }
+    signal(SIGUSR1, write_counts);
     long us = strtol(argv[3], NULL, 10);
     delay.tv_sec = us / 1000000;
     delay.tv_nsec = us % 1000000 * 1000;
