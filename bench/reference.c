@@ -2,15 +2,18 @@
  * The yardstick for the engine: a plain C program that writes the same bytes as a full-path
  * listing (one folder, or the tree in post order, last subfolder first) for ASCII names, as the
  * benchmark's folders have. Natural order, capitalisation, CR LF. Not a product: no links, no
- * patterns, no other encodings.
+ * patterns, no other encodings. Each level of a walk keeps only its two name lists and its open
+ * folder on the stack (the buffers are shared), so a chain thousands of folders deep is walked.
  *   reference folder DIR OUT | reference tree DIR OUT
  */
 #define _GNU_SOURCE
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,6 +35,11 @@ static void emit(const char *text, size_t n)
         if (write(out_fd, out_buf, out_len) != (ssize_t)out_len)
             exit(1);
         out_len = 0;
+        if (n > sizeof out_buf) {
+            if (write(out_fd, text, n) != (ssize_t)n)
+                exit(1);
+            return;
+        }
     }
     memcpy(out_buf + out_len, text, n);
     out_len += n;
@@ -98,14 +106,17 @@ static void finish(struct names *n)
 
 static char rule_line[] = " -----------------------------------------------------------------------------------------------\r\n";
 
-static void section(const char *path, size_t path_len, const struct names *files, int tree)
+static char path[1 << 16];
+/* A line is the prefix, a name of at most 255 bytes and the number. */
+static char prefix[sizeof path + 1], line[sizeof path + 300];
+
+static void section(size_t path_len, const struct names *files, int tree)
 {
     if (!files->count && tree) return;
     emit(" ", 1);
     emit(path, path_len);
     emit("\r\n", 2);
     emit(rule_line, sizeof rule_line - 1);
-    char prefix[8192];
     size_t p = 0;
     /* The folder's path and a separator, capitalised word by word. */
     int word_start = 1;
@@ -121,7 +132,6 @@ static void section(const char *path, size_t path_len, const struct names *files
     }
     if (path_len != 1) prefix[p++] = '/', word_start = 1;
     for (size_t f = 0; f < files->count; f++) {
-        char line[8192 + 300];
         size_t n = 0;
         line[n++] = ' ';
         if (!tree) line[n++] = ' ';
@@ -147,10 +157,19 @@ static void section(const char *path, size_t path_len, const struct names *files
     emit(rule_line, sizeof rule_line - 1);
 }
 
-static void list(int fd, char *path, size_t len, int tree)
+static void fail(const char *what)
+{
+    perror(what);
+    exit(1);
+}
+
+/* The folder's entries are all read before any subfolder is walked, so one buffer serves
+ * every level. */
+static char buf[32768];
+
+static void list(int fd, size_t len, int tree)
 {
     struct names folders = {0}, files = {0};
-    char buf[32768];
     long got;
     while ((got = syscall(SYS_getdents64, fd, buf, sizeof buf)) > 0) {
         for (long at = 0; at < got;) {
@@ -165,17 +184,23 @@ static void list(int fd, char *path, size_t len, int tree)
         finish(&folders);
         for (size_t k = folders.count; k-- > 0;) {
             int sub = openat(fd, folders.at[k], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            /* Out of descriptors is the yardstick's own limit, not a folder it may skip. */
+            if (sub < 0 && (errno == EMFILE || errno == ENFILE)) fail(folders.at[k]);
             if (sub < 0) continue;
             size_t n = len;
             if (len != 1) path[n++] = '/';
             size_t name_len = strlen(folders.at[k]);
+            if (n + name_len >= sizeof path) {
+                errno = ENAMETOOLONG;
+                fail(folders.at[k]);
+            }
             memcpy(path + n, folders.at[k], name_len + 1);
-            list(sub, path, n + name_len, tree);
+            list(sub, n + name_len, tree);
             path[len] = 0;
         }
     }
     close(fd);
-    section(path, len, &files, tree);
+    section(len, &files, tree);
     free(folders.at), free(folders.starts), free(folders.bytes);
     free(files.at), free(files.starts), free(files.bytes);
 }
@@ -186,9 +211,14 @@ int main(int argc, char **argv)
     out_fd = open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     int fd = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (out_fd < 0 || fd < 0) return 1;
-    static char path[1 << 16];
+    /* Every folder on the way down stays open: allow as many as the system lets us. */
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (!realpath(argv[2], path)) return 1;
-    list(fd, path, strlen(path), strcmp(argv[1], "tree") == 0);
+    list(fd, strlen(path), strcmp(argv[1], "tree") == 0);
     if (write(out_fd, out_buf, out_len) != (ssize_t)out_len) return 1;
     return close(out_fd) == 0 ? 0 : 1;
 }
