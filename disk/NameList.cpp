@@ -155,23 +155,6 @@ QByteArray NameList::encode(QStringView name)
 #if defined(Q_OS_WIN)
     return name.toUtf8();
 #else
-    QByteArray bytes;
-    bytes.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t u = name[i].unicode();
-        if (u < 0x80) {
-            bytes.append(char(u));
-        } else if (Paths::isEscapedByte(name, i)) {
-            bytes.append(char(u - 0xDC00));
-        } else {
-            // Up to the next escaped byte, in UTF-8.
-            qsizetype end = i + 1;
-            while (end < name.size() && name[end].unicode() >= 0x80 && !Paths::isEscapedByte(name, end))
-                ++end;
-            bytes.append(name.sliced(i, end - i).toUtf8());
-            i = end - 1;
-        }
-    }
-    return bytes;
+    return Paths::losslessBytes(name);
 #endif
 }

@@ -2,6 +2,8 @@
 // ListingFile: buffered append-only writer, CR LF lines in the locale's 8-bit encoding, no BOM.
 #include "ListingFile.h"
 
+#include "Paths.h"
+
 #include <QDeadlineTimer>
 #include <QString>
 #include <QThread>
@@ -192,7 +194,9 @@ bool ListingFile::open(const QString &path)
     }
     // Unbuffered: this class buffers itself and must see every write failure.
 #if defined(Q_OS_UNIX)
-    const QByteArray name = QFile::encodeName(path);
+    // By the bytes the path stands for, as the lists open folders: a name that is not valid
+    // UTF-8 names that very file.
+    const QByteArray name = Paths::losslessBytes(path);
     struct stat before {};
     const bool existed = ::stat(name.constData(), &before) == 0 || errno != ENOENT;
     // O_APPEND does the appending, so that Qt does not try to seek on a pipe or a device.

@@ -24,6 +24,28 @@ QString shown(QString text)
     return text;
 }
 
+QByteArray losslessBytes(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            bytes.append(char(u));
+        } else if (isEscapedByte(text, i)) {
+            bytes.append(char(u - 0xDC00));
+        } else {
+            // Up to the next escaped byte, in UTF-8.
+            qsizetype end = i + 1;
+            while (end < text.size() && text[end].unicode() >= 0x80 && !isEscapedByte(text, end))
+                ++end;
+            bytes.append(text.sliced(i, end - i).toUtf8());
+            i = end - 1;
+        }
+    }
+    return bytes;
+}
+
 QByteArray shownUtf8(QStringView text)
 {
     for (QChar c : text) {

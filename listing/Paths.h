@@ -27,6 +27,9 @@ inline bool isEscapedByte(QStringView text, qsizetype i)
 QString shown(QString text);
 // The same in UTF-8.
 QByteArray shownUtf8(QStringView text);
+// The bytes the text stands for on a system whose names are UTF-8: each lone surrogate its
+// own byte again, the rest in UTF-8. A path opened by these bytes is the one the lists read.
+QByteArray losslessBytes(QStringView text);
 
 // The path is the folder or lies below it. A root keeps its trailing separator ("/", "c:\").
 bool isSameOrInside(QStringView path, QStringView folder, QChar separator = QDir::separator(),

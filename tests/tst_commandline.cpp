@@ -135,6 +135,7 @@ private slots:
     void sameBytesAsTheWindow();
     void standardOutput();
     void folderArgumentKeepsItsBytes();
+    void outputArgumentKeepsItsBytes();
     void exitStatus_data();
     void exitStatus();
     void writeFailureOnStandardOutput();
@@ -291,6 +292,28 @@ void TestCommandLine::folderArgumentKeepsItsBytes()
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardOutput(), TestUtil::lines(TestUtil::section(QStringLiteral("caf\uFFFD"), {" 1. A.Txt"})) + footer());
+#else
+    QSKIP("names as bytes are POSIX");
+#endif
+}
+
+// A listing file named with bytes that are not valid UTF-8 is that very file, not another
+// whose name shows U+FFFD.
+void TestCommandLine::outputArgumentKeepsItsBytes()
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray out = QFile::encodeName(m_out->path()) + "/caf\xe9.txt";
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --list names --output \"$1/caf$(printf '\\351').txt\" \"$2\""),
+                                             program(), m_out->path(), music()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    struct stat st {};
+    QVERIFY2(::stat(out.constData(), &st) == 0, "the file named is not there");
+    QVERIFY(st.st_size > 0);
+    QVERIFY2(::stat((QFile::encodeName(m_out->path()) + "/caf\xef\xbf\xbd.txt").constData(), &st) != 0,
+             "another file, whose name shows U+FFFD, was written");
 #else
     QSKIP("names as bytes are POSIX");
 #endif
