@@ -13,7 +13,6 @@
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -248,13 +247,7 @@ bool DiskFolderList::ListIsLink(qsizetype i) const
 
 QString DiskFolderList::RealPath() const
 {
-#if defined(Q_OS_UNIX)
-    char *resolved = ::realpath(NameList::encode(m_path).constData(), nullptr);
-    const QString real = resolved ? fromBytes(QByteArrayView(resolved)) : QString();
-    std::free(resolved);
-#else
-    const QString real = QFileInfo(m_path).canonicalFilePath();
-#endif
+    const QString real = m_cache.realPath(m_path);
     return real.isEmpty() ? real : normalized(real);
 }
 

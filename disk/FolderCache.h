@@ -42,6 +42,7 @@ public:
     // Size and time of an entry of a folder.
     EntryFacts facts(const QString &folder, QByteArrayView name);
     bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
+    QString realPath(const QString &path) const { return m_reader.realPath(path); }
 
     bool isHeld() const { return m_holds > 0; }
     qint64 diskReads() const { return m_diskReads; }

@@ -71,6 +71,9 @@ public:
     // Size and time of an entry of a folder, through a link to what it leads to (the link's own
     // when that is gone). Cheap for the folders held open.
     EntryFacts facts(const QString &folder, QByteArrayView name) const;
+    // Where the folder really is, every link on its path followed; empty when unknown. Any
+    // depth: a path longer than the system resolves is found from the folder itself.
+    QString realPath(const QString &path) const;
     // Off, nothing stays open: a folder held open would keep its volume from being unmounted.
     void keepPlaces(bool keep);
 

@@ -129,12 +129,19 @@ struct FolderReader::State
 
     // The folder's parent when the folder is opened relative to it, else null.
     const Place *openFolder(const QString &path, int *fd);
+    // Opens a folder from the nearest one held open above it, a part at a time where its path
+    // is too long for one call.
+    int openNear(const QString &path) const;
+    void forgetAsked();
     void keep(Place place);
     Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
 
     bool keepPlaces = false;
     std::vector<Place> places;
     MountTable mounts;
+    // The folder last asked about by a path too long for one call, open until the next reading.
+    QString askedPath;
+    int askedFd = -1;
 };
 
 FolderReader::FolderReader() : m_state(std::make_unique<State>()) {}
@@ -172,6 +179,7 @@ void FolderReader::keepPlaces(bool keep)
 {
     State &state = *m_state;
     state.keepPlaces = keep;
+    state.forgetAsked();
     if (keep) {
         state.mounts = MountTable::read();
     } else {
@@ -226,7 +234,101 @@ int openByPath(const QString &path, int from, const QString &fromPath)
     return dir;
 }
 
+// Where an open folder is, found by climbing ".." to the root and naming each folder in the
+// one above it, as getcwd does: for a path longer than realpath resolves.
+QByteArray climbedPath(int fd)
+{
+    struct stat self {};
+    int here = ::dup(fd);
+    if (here < 0 || ::fstat(here, &self) != 0) {
+        if (here >= 0)
+            ::close(here);
+        return {};
+    }
+    std::vector<QByteArray> names;
+    for (;;) {
+        const int up = ::openat(here, "..", FolderFlags);
+        struct stat above {};
+        if (up < 0 || ::fstat(up, &above) != 0) {
+            if (up >= 0)
+                ::close(up);
+            ::close(here);
+            return {};
+        }
+        ::close(here);
+        if (above.st_dev == self.st_dev && above.st_ino == self.st_ino) {
+            ::close(up);
+            break; // the root is its own parent
+        }
+        // The entry's inode names the folder, but where a file system is mounted on it the
+        // entry gives the inode below the mount: every candidate is asked with a stat.
+        const bool crossing = above.st_dev != self.st_dev;
+        QByteArray name;
+        for (const bool everyEntry : {false, true}) {
+            forEachEntry(up, [&](const char *entry, unsigned char type, quint64 inode) {
+                if (!name.isEmpty() || (entry[0] == '.' && (entry[1] == 0 || (entry[1] == '.' && entry[2] == 0))))
+                    return;
+                if (type != DT_DIR && type != DT_UNKNOWN)
+                    return;
+                if (!everyEntry && !crossing && inode != quint64(self.st_ino))
+                    return;
+                struct stat st {};
+                if (::fstatat(up, entry, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0 && st.st_dev == self.st_dev
+                    && st.st_ino == self.st_ino)
+                    name = entry;
+            });
+            if (!name.isEmpty() || crossing || ::lseek(up, 0, SEEK_SET) != 0)
+                break;
+        }
+        if (name.isEmpty()) {
+            ::close(up);
+            return {};
+        }
+        names.push_back(name);
+        here = up;
+        self = above;
+    }
+    QByteArray path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+        path.append('/').append(*name);
+    return path.isEmpty() ? QByteArray("/") : path;
+}
+
 } // namespace
+
+int FolderReader::State::openNear(const QString &path) const
+{
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        if (Paths::isInside(path, place->path))
+            return openByPath(path, place->fd, place->path);
+    }
+    return openByPath(path, -1, QString());
+}
+
+void FolderReader::State::forgetAsked()
+{
+    if (askedFd >= 0)
+        ::close(askedFd);
+    askedFd = -1;
+    askedPath.clear();
+}
+
+QString FolderReader::realPath(const QString &path) const
+{
+    if (char *resolved = ::realpath(NameList::encode(path).constData(), nullptr)) {
+        const QString real = NameList::decode(QByteArrayView(resolved));
+        std::free(resolved);
+        return real;
+    }
+    if (errno != ENAMETOOLONG)
+        return {};
+    const int fd = m_state->openNear(path);
+    if (fd < 0)
+        return {};
+    const QByteArray real = climbedPath(fd);
+    ::close(fd);
+    return real.isEmpty() ? QString() : NameList::decode(real);
+}
 
 // Relative to the parent when the parent is held open; otherwise by the whole path.
 const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, int *fd)
@@ -315,6 +417,7 @@ FolderReader::State::Place FolderReader::State::placeOf(const QString &path, int
 bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
 {
     State &state = *m_state;
+    state.forgetAsked();
     out = {};
     int fd = -1;
     const State::Place *parent = state.openFolder(path, &fd);
@@ -399,10 +502,26 @@ EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
             break;
         }
     }
-    const QByteArray path = at == AT_FDCWD ? NameList::encode(Paths::withSeparator(folder)).append(name) : name.toByteArray();
+    QByteArray path = at == AT_FDCWD ? NameList::encode(Paths::withSeparator(folder)).append(name) : name.toByteArray();
     struct stat st {};
-    if (::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT) != 0
-        && ::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) != 0)
-        return {};
+    const auto ask = [&] {
+        return ::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT) == 0
+            || ::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if (!ask()) {
+        if (at != AT_FDCWD || errno != ENAMETOOLONG)
+            return {};
+        // Too long a path for one call: the folder opened a part at a time, kept for its other entries.
+        State &state = *m_state;
+        if (state.askedPath != folder) {
+            state.forgetAsked();
+            state.askedFd = state.openNear(folder);
+            state.askedPath = folder;
+        }
+        at = state.askedFd;
+        path = name.toByteArray();
+        if (at < 0 || !ask())
+            return {};
+    }
     return {true, S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size), qint64(st.st_mtime)};
 }

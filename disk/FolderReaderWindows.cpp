@@ -5,6 +5,7 @@
 #include "FolderReader.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <string>
 #include <windows.h>
@@ -136,6 +137,11 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     }
     sortContents(out);
     return true;
+}
+
+QString FolderReader::realPath(const QString &path) const
+{
+    return QFileInfo(path).canonicalFilePath();
 }
 
 EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #if defined(Q_OS_UNIX)
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
@@ -131,6 +133,36 @@ inline void removeTree(const QByteArray &path)
         ::closedir(dir);
     }
     ::rmdir(path.constData());
+}
+
+// Makes a chain of `depth` folders, each named `name`, below `top`, each made relative to the
+// one above it (so past the longest path the system takes), with a file "f.txt" of `level`
+// bytes in each folder whose depth is in `levels`. Returns the deepest folder's path, empty on
+// a failure.
+inline QByteArray makeChain(const QByteArray &top, int depth, const char *name, const QList<int> &levels = {})
+{
+    int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY);
+    QByteArray path = top;
+    for (int level = 1; level <= depth && fd >= 0; ++level) {
+        const int next = ::mkdirat(fd, name, 0755) == 0 ? ::openat(fd, name, O_RDONLY | O_DIRECTORY) : -1;
+        ::close(fd);
+        fd = next;
+        path += '/';
+        path += name;
+        if (fd >= 0 && levels.contains(level)) {
+            const QByteArray bytes(level, 'x');
+            const int out = ::openat(fd, "f.txt", O_CREAT | O_WRONLY, 0644);
+            const bool written = out >= 0 && ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            if (out >= 0)
+                ::close(out);
+            if (!written)
+                return {};
+        }
+    }
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return path;
 }
 
 // Declared after the QTemporaryDir it names, it removes that tree first.

@@ -12,6 +12,7 @@
 #include "ReferenceRules.h"
 #include "TestUtil.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -22,6 +23,7 @@
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #else
+#include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,6 +63,7 @@ private slots:
     void mountTableTakesTheLastMount_data();
     void mountTableTakesTheLastMount();
     void listsFollowTheDisk();
+    void factsPastTheLongestPath();
     void currentFolderKeepsItsBytes();
     void restoredTimesHideNoChange_data();
     void restoredTimesHideNoChange();
@@ -564,6 +567,44 @@ void TestLists::listsFollowTheDisk()
     QTRY_COMPARE(folders.Path(), TestUtil::native(dir.path()));
     QCOMPARE(folders.ListCount(), 0);
     QCOMPARE(files.names(), (QStringList{"x", "y"}));
+}
+
+// Rows ask each entry's size and time relative to its folder where the folder's path is too
+// long for one call: in a one-folder listing, and in a walk that has let go of the folders
+// halfway up its chain (it holds a bounded number open).
+void TestLists::factsPastTheLongestPath()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
+    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
+    const QByteArray bottom = TestUtil::makeChain(QFile::encodeName(dir.path()), 1500, "ddd", {1200, 1500});
+    QVERIFY(!bottom.isEmpty());
+    const QByteArray middle = bottom.chopped(300 * 4);
+    QVERIFY(middle.size() > PATH_MAX);
+
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&folders);
+    QVERIFY(folders.SetPath(NameList::decode(middle)));
+    QCOMPARE(files.ListCount(), 1);
+    QCOMPARE(files.Facts(0).size, 1200);
+    QVERIFY(folders.Facts(0).known);
+    QCOMPARE(folders.Facts(0).size, -1);
+
+    FolderCache::Hold hold(cache);
+    for (QByteArray path = middle; path.size() <= bottom.size(); path += "/ddd")
+        QVERIFY(folders.SetPath(NameList::decode(path)));
+    QCOMPARE(files.Facts(0).size, 1500);
+    QVERIFY(folders.SetPath(NameList::decode(middle)));
+    QCOMPARE(files.ListCount(), 1);
+    QCOMPARE(files.Facts(0).size, 1200);
+    QVERIFY(folders.Facts(0).known);
+#else
+    QSKIP("a chain made relative to its folders with POSIX calls");
+#endif
 }
 
 // The window starts in the folder it runs in, and a relative FOLDER is taken from there: both

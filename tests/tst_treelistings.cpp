@@ -18,6 +18,7 @@
 #include <optional>
 
 #if defined(Q_OS_UNIX)
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #if defined(Q_OS_LINUX)
@@ -101,6 +102,7 @@ private slots:
     void undecodableFolderNamesAreWalked();
     void thousandFoldersDeep();
     void anyDepthIsWalked();
+    void linksPastTheLongestPath();
     void fortyThousandFiles_data();
     void fortyThousandFiles();
     void readsStayLinear_data();
@@ -404,6 +406,41 @@ void TestTreeListings::anyDepthIsWalked()
     QCOMPARE(written.count(" 1. F.Txt\r\n"), Depth);
     QCOMPARE(written, lines(expected));
     QCOMPARE(lists.dir.Path(), native(dir.path()));
+#else
+    QSKIP("a chain made relative to its folders with POSIX calls");
+#endif
+}
+
+// A link deeper than the longest path the system resolves is judged by where it leads like
+// any other: one to a folder outside the tree is walked, one back into the tree is not.
+void TestTreeListings::linksPastTheLongestPath()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
+    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("outside/o.txt"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("t"))));
+    const QByteArray bottom = TestUtil::makeChain(QFile::encodeName(dir.filePath(QStringLiteral("t"))), 1100, "ddd", {1000});
+    QVERIFY(bottom.size() > PATH_MAX);
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    int at = ::openat(fd, "t", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    for (int level = 0; level < 1100 && at >= 0; ++level) {
+        const int next = ::openat(at, "ddd", O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = next;
+    }
+    QVERIFY(at >= 0);
+    QVERIFY(::symlinkat(QFile::encodeName(dir.filePath(QStringLiteral("outside"))).constData(), at, "out") == 0);
+    QVERIFY(::symlinkat("../../../..", at, "up") == 0);
+    ::close(at);
+
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(dir.filePath(QStringLiteral("t"))));
+    FolderCache::Hold hold(lists.cache);
+    QCOMPARE(walkReal(lists, false), lines(section("out", {" 1. O.Txt"}) + section("ddd", {" 1. F.Txt"})));
 #else
     QSKIP("a chain made relative to its folders with POSIX calls");
 #endif
