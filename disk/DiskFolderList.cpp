@@ -90,8 +90,9 @@ QString DiskFolderList::normalized(const QString &path, const QString &near)
         return path; // the common case inside a walk: a path this list gave out
 
 #if defined(Q_OS_UNIX)
-    // QDir would take the current folder's name lossily.
-    QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : currentPath() + u'/' + path);
+    // QDir would take the current folder's name lossily, and a name beginning with a colon for
+    // one of Qt's resources.
+    QString clean = QDir::cleanPath(path.startsWith(u'/') ? path : currentPath() + u'/' + path);
 #else
     QString clean = QDir::cleanPath(QDir(path).absolutePath());
 #endif

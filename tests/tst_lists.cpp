@@ -261,6 +261,9 @@ void TestLists::normalizedPaths_data()
     QTest::newRow("dot dot") << "/usr/share/.." << "/usr";
     QTest::newRow("dot dot at root") << "/.." << "/";
     QTest::newRow("dots in a name") << "/a..b/.c" << "/a..b/.c";
+    // Qt takes a path beginning with a colon for one of its resources; a folder may be so named.
+    QTest::newRow("relative, beginning with a colon") << ":x" << QDir::currentPath() + "/:x";
+    QTest::newRow("relative, a colon and a separator") << ":/x" << QDir::currentPath() + "/:/x";
 #endif
     QTest::newRow("relative") << "x" << TestUtil::native(QDir::current().absoluteFilePath("x"));
 }
