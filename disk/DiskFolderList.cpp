@@ -165,18 +165,22 @@ QString DiskFolderList::fromLocalUrl(const QUrl &url)
 bool DiskFolderList::SetPath(const QString &path)
 {
     const QString target = normalized(path, m_path);
+    // Watched before it is read, so that a change just after the reading is seen too.
+    const bool watch = m_settle && !m_cache.isHeld();
+    if (watch)
+        watchFolder(target);
     QString error;
     FolderCache::Contents contents = m_cache.read(target, true, &error);
     if (!contents) {
         m_error = target.isEmpty() ? QStringLiteral("No folder was given") : error;
+        if (watch)
+            watchFolder(m_path);
         return false;
     }
     m_error.clear();
     const bool moved = target != m_path || contents != m_contents;
     m_path = target;
     m_contents = std::move(contents);
-    if (m_watcher && !m_cache.isHeld())
-        watchOpenFolder();
     if (moved)
         emit changed();
     return true;
@@ -197,27 +201,52 @@ void DiskFolderList::watchDisk(bool on)
         m_watched.clear();
         return;
     }
-    if (m_watcher)
+    if (m_settle)
         return;
-    m_watcher = new QFileSystemWatcher(this);
     m_settle = new QTimer(this);
+#if defined(Q_OS_WIN)
+    // Windows keeps a folder watched for changes, and every folder above it, from being removed
+    // or renamed: the open folder's time is asked for instead, a few times a second.
+    m_settle->setInterval(500);
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        if (!m_cache.isHeld() && folderTime(m_path) != m_watchedTime)
+            followChange();
+    });
+    m_settle->start();
+#else
+    m_watcher = new QFileSystemWatcher(this);
     m_settle->setSingleShot(true);
     m_settle->setInterval(100);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
     connect(m_settle, &QTimer::timeout, this, &DiskFolderList::followChange);
-    watchOpenFolder();
+#endif
+    watchFolder(m_path);
 }
 
-void DiskFolderList::watchOpenFolder()
+void DiskFolderList::watchFolder(const QString &path)
 {
-    if (m_watched == m_path)
+#if defined(Q_OS_WIN)
+    m_watched = path;
+    m_watchedTime = folderTime(path);
+#else
+    if (m_watched == path)
         return;
     if (!m_watched.isEmpty())
         m_watcher->removePath(m_watched);
-    m_watched = m_path;
-    if (!m_path.isEmpty())
-        m_watcher->addPath(m_path);
+    m_watched = path;
+    if (!path.isEmpty())
+        m_watcher->addPath(path);
+#endif
 }
+
+#if defined(Q_OS_WIN)
+// A folder's time moves with every change of its entries; -1 while it is not there.
+qint64 DiskFolderList::folderTime(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+#endif
 
 void DiskFolderList::followChange()
 {

@@ -57,13 +57,18 @@ signals:
     void changed();
 
 private:
-    void watchOpenFolder();
+    void watchFolder(const QString &path);
     void followChange();
+#if defined(Q_OS_WIN)
+    static qint64 folderTime(const QString &path);
+#endif
 
     FolderCache &m_cache;
     QFileSystemWatcher *m_watcher = nullptr;
-    QTimer *m_settle = nullptr; // a burst of changes is read once
+    // A burst of changes is read once; on Windows, the open folder's time is asked for by it.
+    QTimer *m_settle = nullptr;
     QString m_watched;
+    qint64 m_watchedTime = 0; // Windows: the watched folder's time before it was read
     FolderCache::Contents m_contents;
     QString m_path;
     QString m_error;
