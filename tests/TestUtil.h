@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #if defined(Q_OS_UNIX)
 #include <dirent.h>
@@ -134,6 +136,20 @@ inline void removeTree(const QByteArray &path)
     }
     ::rmdir(path.constData());
 }
+
+// A scratch folder for trees too deep for QDir to remove: rm takes any depth.
+class DeepTemporaryDir : public QTemporaryDir
+{
+public:
+    DeepTemporaryDir() { setAutoRemove(false); }
+    ~DeepTemporaryDir()
+    {
+        if (isValid())
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path()});
+    }
+    DeepTemporaryDir(const DeepTemporaryDir &) = delete;
+    DeepTemporaryDir &operator=(const DeepTemporaryDir &) = delete;
+};
 
 // Makes a chain of `depth` folders, each named `name`, below `top`, each made relative to the
 // one above it (so past the longest path the system takes), with a file "f.txt" of `level`

@@ -12,7 +12,6 @@
 #include "ReferenceRules.h"
 #include "TestUtil.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -578,10 +577,8 @@ void TestLists::listsFollowTheDisk()
 void TestLists::factsPastTheLongestPath()
 {
 #if defined(Q_OS_LINUX)
-    QTemporaryDir dir;
+    TestUtil::DeepTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
-    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
     const QByteArray bottom = TestUtil::makeChain(QFile::encodeName(dir.path()), 1500, "ddd", {1200, 1500});
     QVERIFY(!bottom.isEmpty());
     const QByteArray middle = bottom.chopped(300 * 4);

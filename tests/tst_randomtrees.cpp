@@ -11,7 +11,6 @@
 #include "TreeListings.h"
 
 #include <QHash>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
@@ -526,11 +525,9 @@ void TestRandomTrees::deepChainAgrees()
 #if defined(Q_OS_UNIX)
     if (QString::fromLocal8Bit("\xff") != QString(QChar::ReplacementCharacter))
         QSKIP("needs a UTF-8 locale");
-    QTemporaryDir dir;
+    TestUtil::DeepTemporaryDir dir;
     QTemporaryDir output;
     QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
-    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
-    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
     QRandomGenerator random(5000);
     const QList<QByteArray> names{"d", "caf\xe9", "x\xff", "\xc3\xa4", "Zz"};
     int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);

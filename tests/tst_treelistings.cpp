@@ -10,7 +10,6 @@
 #include "TestUtil.h"
 #include "TreeListings.h"
 
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,10 +377,8 @@ void TestTreeListings::thousandFoldersDeep()
 void TestTreeListings::anyDepthIsWalked()
 {
 #if defined(Q_OS_LINUX)
-    QTemporaryDir dir;
+    TestUtil::DeepTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
-    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
     constexpr int Depth = 5000;
     int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(fd >= 0);
@@ -416,10 +413,8 @@ void TestTreeListings::anyDepthIsWalked()
 void TestTreeListings::linksPastTheLongestPath()
 {
 #if defined(Q_OS_LINUX)
-    QTemporaryDir dir;
+    TestUtil::DeepTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    dir.setAutoRemove(false); // too deep for QDir: removed by rm, which takes any depth
-    const auto removed = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); });
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("outside/o.txt"))));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("t"))));
     const QByteArray bottom = TestUtil::makeChain(QFile::encodeName(dir.filePath(QStringLiteral("t"))), 1100, "ddd", {1000});
