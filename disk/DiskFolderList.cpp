@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#if defined(Q_OS_LINUX)
+#include <QSocketNotifier>
+#include <sys/inotify.h>
+#endif
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <climits>
@@ -80,6 +84,11 @@ bool isNearNormalized(const QString &path, const QString &near)
 DiskFolderList::DiskFolderList(FolderCache &cache, QObject *parent)
     : QObject(parent), m_cache(cache)
 {
+}
+
+DiskFolderList::~DiskFolderList()
+{
+    watchDisk(false);
 }
 
 QString DiskFolderList::normalized(const QString &path, const QString &near)
@@ -199,6 +208,12 @@ void DiskFolderList::watchDisk(bool on)
         m_watcher = nullptr;
         m_settle = nullptr;
         m_watched.clear();
+#if defined(Q_OS_LINUX)
+        if (m_inotify >= 0)
+            ::close(m_inotify);
+        m_inotify = -1;
+        m_watch = -1;
+#endif
         return;
     }
     if (m_settle)
@@ -214,11 +229,26 @@ void DiskFolderList::watchDisk(bool on)
     });
     m_settle->start();
 #else
-    m_watcher = new QFileSystemWatcher(this);
     m_settle->setSingleShot(true);
     m_settle->setInterval(100);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
     connect(m_settle, &QTimer::timeout, this, &DiskFolderList::followChange);
+#if defined(Q_OS_LINUX)
+    // Watched by its bytes: QFileSystemWatcher takes a path as text and could not name a folder
+    // whose name is not valid UTF-8.
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify >= 0) {
+        auto *notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, m_settle);
+        connect(notifier, &QSocketNotifier::activated, m_settle, [this] {
+            alignas(inotify_event) char events[4096];
+            while (::read(m_inotify, events, sizeof events) > 0) {
+            }
+            m_settle->start();
+        });
+    }
+#else
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+#endif
 #endif
     watchFolder(m_path);
 }
@@ -231,11 +261,21 @@ void DiskFolderList::watchFolder(const QString &path)
 #else
     if (m_watched == path)
         return;
+#if defined(Q_OS_LINUX)
+    if (m_inotify < 0)
+        return;
+    if (m_watch >= 0)
+        ::inotify_rm_watch(m_inotify, m_watch);
+    m_watched = path;
+    constexpr uint32_t Changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    m_watch = path.isEmpty() ? -1 : ::inotify_add_watch(m_inotify, NameList::encode(path).constData(), Changes | IN_ONLYDIR);
+#else
     if (!m_watched.isEmpty())
         m_watcher->removePath(m_watched);
     m_watched = path;
     if (!path.isEmpty())
         m_watcher->addPath(path);
+#endif
 #endif
 }
 

@@ -17,6 +17,7 @@ class DiskFolderList : public QObject, public FolderList
 
 public:
     DiskFolderList(FolderCache &cache, QObject *parent);
+    ~DiskFolderList() override;
 
     QString Path() const override { return m_path; }
     bool SetPath(const QString &path) override;
@@ -69,6 +70,8 @@ private:
     QTimer *m_settle = nullptr;
     QString m_watched;
     qint64 m_watchedTime = 0; // Windows: the watched folder's time before it was read
+    int m_inotify = -1;       // Linux: the watch's own descriptor, and the folder's watch in it
+    int m_watch = -1;
     FolderCache::Contents m_contents;
     QString m_path;
     QString m_error;

@@ -62,6 +62,7 @@ private slots:
     void mountTableTakesTheLastMount_data();
     void mountTableTakesTheLastMount();
     void listsFollowTheDisk();
+    void listsFollowAnUndecodableFolder();
     void factsPastTheLongestPath();
     void currentFolderKeepsItsBytes();
     void restoredTimesHideNoChange_data();
@@ -569,6 +570,29 @@ void TestLists::listsFollowTheDisk()
     QTRY_COMPARE(folders.Path(), TestUtil::native(dir.path()));
     QCOMPARE(folders.ListCount(), 0);
     QCOMPARE(files.names(), (QStringList{"x", "y"}));
+}
+
+// A folder whose name is not valid UTF-8 is followed as well, by its own bytes.
+void TestLists::listsFollowAnUndecodableFolder()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9";
+    const TestUtil::RemovedAtEnd removed{folder};
+    QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&folders);
+    folders.watchDisk(true);
+    QVERIFY(folders.SetPath(NameList::decode(folder)));
+    QCOMPARE(files.ListCount(), 0);
+    QVERIFY(::close(::open((folder + "/new.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    QTRY_COMPARE(files.names(), QStringList{"new.txt"});
+#else
+    QSKIP("names as bytes are POSIX, watched as Linux does");
+#endif
 }
 
 // Rows ask each entry's size and time relative to its folder where the folder's path is too
