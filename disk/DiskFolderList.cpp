@@ -13,6 +13,13 @@
 #if defined(Q_OS_LINUX)
 #include <QSocketNotifier>
 #include <sys/inotify.h>
+
+namespace {
+
+// What changes the open folder's entries, its rights, or the folder itself.
+constexpr uint32_t WatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+} // namespace
 #endif
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -240,9 +247,17 @@ void DiskFolderList::watchDisk(bool on)
         auto *notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, m_settle);
         connect(notifier, &QSocketNotifier::activated, m_settle, [this] {
             alignas(inotify_event) char events[4096];
-            while (::read(m_inotify, events, sizeof events) > 0) {
+            bool changed = false;
+            for (ssize_t got; (got = ::read(m_inotify, events, sizeof events)) > 0;) {
+                for (ssize_t at = 0; at < got;) {
+                    const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                    // Only the open folder's own changes: a watch let go says so too (IN_IGNORED).
+                    changed = changed || (event->wd == m_watch && (event->mask & WatchedChanges));
+                    at += ssize_t(sizeof(inotify_event) + event->len);
+                }
             }
-            m_settle->start();
+            if (changed)
+                m_settle->start();
         });
     }
 #else
@@ -267,8 +282,7 @@ void DiskFolderList::watchFolder(const QString &path)
     if (m_watch >= 0)
         ::inotify_rm_watch(m_inotify, m_watch);
     m_watched = path;
-    constexpr uint32_t Changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-    m_watch = path.isEmpty() ? -1 : ::inotify_add_watch(m_inotify, NameList::encode(path).constData(), Changes | IN_ONLYDIR);
+    m_watch = path.isEmpty() ? -1 : ::inotify_add_watch(m_inotify, NameList::encode(path).constData(), WatchedChanges | IN_ONLYDIR);
 #else
     if (!m_watched.isEmpty())
         m_watcher->removePath(m_watched);
