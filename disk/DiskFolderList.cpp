@@ -248,13 +248,24 @@ void DiskFolderList::watchDisk(bool on)
         connect(notifier, &QSocketNotifier::activated, m_settle, [this] {
             alignas(inotify_event) char events[4096];
             bool changed = false;
+            bool gone = false;
             for (ssize_t got; (got = ::read(m_inotify, events, sizeof events)) > 0;) {
                 for (ssize_t at = 0; at < got;) {
                     const auto *event = reinterpret_cast<const inotify_event *>(events + at);
                     // Only the open folder's own changes: a watch let go says so too (IN_IGNORED).
-                    changed = changed || (event->wd == m_watch && (event->mask & WatchedChanges));
+                    if (event->wd == m_watch) {
+                        changed = changed || (event->mask & WatchedChanges);
+                        gone = gone || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED));
+                    }
                     at += ssize_t(sizeof(inotify_event) + event->len);
                 }
+            }
+            if (gone) {
+                // The folder watched has left its place: the one found there when the lists
+                // read again is watched afresh.
+                ::inotify_rm_watch(m_inotify, m_watch);
+                m_watch = -1;
+                m_watched.clear();
             }
             if (changed)
                 m_settle->start();

@@ -63,6 +63,7 @@ private slots:
     void mountTableTakesTheLastMount();
     void listsFollowTheDisk();
     void listsFollowAnUndecodableFolder();
+    void listsFollowAFolderMadeAgain();
     void factsPastTheLongestPath();
     void currentFolderKeepsItsBytes();
     void restoredTimesHideNoChange_data();
@@ -593,6 +594,28 @@ void TestLists::listsFollowAnUndecodableFolder()
 #else
     QSKIP("names as bytes are POSIX, watched as Linux does");
 #endif
+}
+
+// The open folder removed and made again under its name: the new one is followed.
+void TestLists::listsFollowAFolderMadeAgain()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString folder = dir.filePath(QStringLiteral("again"));
+    QVERIFY(QDir().mkpath(folder));
+    FolderCache cache;
+    DiskFolderList folders(cache, nullptr);
+    DiskFileList files(cache, nullptr);
+    files.follow(&folders);
+    folders.watchDisk(true);
+    QVERIFY(folders.SetPath(folder));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/first.txt")));
+    QTRY_COMPARE(files.names(), QStringList{"first.txt"});
+    QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/second.txt")));
+    QTRY_COMPARE(files.names(), (QStringList{"first.txt", "second.txt"}));
+    QCOMPARE(folders.Path(), TestUtil::native(folder));
 }
 
 // Rows ask each entry's size and time relative to its folder where the folder's path is too
