@@ -139,7 +139,8 @@ struct FolderReader::State
     bool keepPlaces = false;
     std::vector<Place> places;
     MountTable mounts;
-    // The folder last asked about by a path too long for one call, open until the next reading.
+    // The folder last asked about whose path is too long for one call; it stays open until the
+    // next reading.
     QString askedPath;
     int askedFd = -1;
 };
@@ -511,7 +512,8 @@ EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
     if (!ask()) {
         if (at != AT_FDCWD || errno != ENAMETOOLONG)
             return {};
-        // Too long a path for one call: the folder opened a part at a time, kept for its other entries.
+        // The path is too long for one call: the folder is opened a part at a time and kept
+        // open for its other entries.
         State &state = *m_state;
         if (state.askedPath != folder) {
             state.forgetAsked();
