@@ -231,7 +231,7 @@ void DiskFolderList::watchDisk(bool on)
     // or renamed: the open folder's time is asked for instead, a few times a second.
     m_settle->setInterval(500);
     connect(m_settle, &QTimer::timeout, this, [this] {
-        if (!m_cache.isHeld() && folderTime(m_path) != m_watchedTime)
+        if (!m_cache.isHeld() && FolderReader::entriesTime(m_path) != m_watchedTime)
             followChange();
     });
     m_settle->start();
@@ -283,7 +283,7 @@ void DiskFolderList::watchFolder(const QString &path)
 {
 #if defined(Q_OS_WIN)
     m_watched = path;
-    m_watchedTime = folderTime(path);
+    m_watchedTime = FolderReader::entriesTime(path);
 #else
     if (m_watched == path)
         return;
@@ -304,14 +304,6 @@ void DiskFolderList::watchFolder(const QString &path)
 #endif
 }
 
-#if defined(Q_OS_WIN)
-// A folder's time moves with every change of its entries; -1 while it is not there.
-qint64 DiskFolderList::folderTime(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isDir() ? info.lastModified().toMSecsSinceEpoch() : -1;
-}
-#endif
 
 void DiskFolderList::followChange()
 {

@@ -60,9 +60,6 @@ signals:
 private:
     void watchFolder(const QString &path);
     void followChange();
-#if defined(Q_OS_WIN)
-    static qint64 folderTime(const QString &path);
-#endif
 
     FolderCache &m_cache;
     QFileSystemWatcher *m_watcher = nullptr;

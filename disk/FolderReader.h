@@ -65,6 +65,9 @@ public:
     static QByteArray identity(const QString &path, const FolderContents &contents);
     // The folder is as it was when `contents` was read, as its stamp shows.
     static bool unchanged(const QString &path, const FolderContents &contents);
+    // The folder's modification time in the system's own steps, which moves with every change
+    // of its entries; -1 while it is not there. Asked without holding the folder open.
+    static qint64 entriesTime(const QString &path);
     // The folder read into `contents` may be reached by a second path that passes no link: its
     // file system is mounted more than once (a bind mount), or the reader cannot tell.
     bool mayRepeat(const FolderContents &contents) const;

@@ -176,6 +176,14 @@ bool FolderReader::unchanged(const QString &path, const FolderContents &contents
         && nanoseconds(now.st_ctim) == contents.stamp.changed;
 }
 
+qint64 FolderReader::entriesTime(const QString &path)
+{
+    struct stat st {};
+    if (::stat(NameList::encode(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return -1;
+    return nanoseconds(st.st_mtim);
+}
+
 void FolderReader::keepPlaces(bool keep)
 {
     State &state = *m_state;

@@ -139,6 +139,15 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     return true;
 }
 
+qint64 FolderReader::entriesTime(const QString &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(longForm(path).c_str(), GetFileExInfoStandard, &data)
+        || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    return qint64((quint64(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime);
+}
+
 QString FolderReader::realPath(const QString &path) const
 {
     return QFileInfo(path).canonicalFilePath();
