@@ -97,10 +97,12 @@ private:
         if (!QDir().mkpath(QFile::decodeName(path)) && !made(path))
             return;
         m_folders.append(path);
-        for (int n = m_random.bounded(4); n > 0; --n)
+        // The start holds a file and a few subfolders whatever the seed, so that every tree has
+        // something to read ahead (without links, as on Windows, a seed could leave it bare).
+        for (int n = m_random.bounded(4) + (depth == 0); n > 0; --n)
             file(path + '/' + name() + ".txt");
         if (depth < 4) {
-            for (int n = m_random.bounded(5); n > 0; --n)
+            for (int n = m_random.bounded(5) + (depth == 0 ? 2 : 0); n > 0; --n)
                 folder(path + '/' + name(), depth + 1);
         }
     }
