@@ -525,7 +525,10 @@ bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFi
         return false;
     const bool locked = lock();
     if (isEmptyNow()) {
-        const QByteArrayView first = m_created ? forNewFile : forEmptyFile;
+        // A file named for this listing that holds nothing is new to it, whoever made it: of
+        // several runs that make one file at once, the one that writes first is seldom the
+        // one that made it. Standard output is not a file a listing made.
+        const QByteArrayView first = m_named && (m_created || m_regular) ? forNewFile : forEmptyFile;
         const qint64 lines = first.count('\n');
         (writeOut(first.data(), first.size()) ? m_linesWritten : m_linesLost) += lines;
     }

@@ -43,7 +43,8 @@ public:
     // are waiting. Nothing else writes before close, so a section is never split.
     bool endSection();
     // Bytes that begin a file holding nothing, such as a header: written at once, under the
-    // lock, if the file is empty at that moment; `forNewFile` when this open made the file.
+    // lock, if the file is empty at that moment; `forNewFile` for a file this open named (not
+    // standard output), `forEmptyFile` otherwise.
     bool startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile);
     // Writes out what is queued, makes sure that a file's data is on its disk, and closes;
     // false when anything since open was lost. Closing a closed channel does nothing and

@@ -433,14 +433,14 @@ void TestRows::headerAndMarkOnlyWhenNew_data()
     QTest::addColumn<QByteArray>("start"); // what the first listing adds before its rows
     const QByteArray header = "folder,number,name,full path,kind,size,last modified,name bytes\r\n";
     QTest::newRow("csv, new") << int(Format::Csv) << false << QByteArray() << "\xEF\xBB\xBF" + header;
-    QTest::newRow("csv, empty") << int(Format::Csv) << true << QByteArray() << header;
+    QTest::newRow("csv, empty") << int(Format::Csv) << true << QByteArray() << "\xEF\xBB\xBF" + header;
     QTest::newRow("csv, earlier rows") << int(Format::Csv) << true << QByteArray("x,y\r\n\xFF") << QByteArray();
     QTest::newRow("jsonl, new") << int(Format::Jsonl) << false << QByteArray() << QByteArray();
     QTest::newRow("jsonl, earlier rows") << int(Format::Jsonl) << true << QByteArray("{}\n") << QByteArray();
 }
 
-// Appending never changes what is there; the header comes once, the byte-order mark only with
-// a file the listing made.
+// Appending never changes what is there; the header and the byte-order mark come once, with a
+// file that holds nothing when the listing writes to it.
 void TestRows::headerAndMarkOnlyWhenNew()
 {
     QFETCH(int, format);
