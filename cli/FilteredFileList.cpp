@@ -71,6 +71,11 @@ QByteArrayView FilteredFileList::AsciiName(qsizetype i) const
     return m_inner.AsciiName(kept()[size_t(i)]);
 }
 
+QByteArrayView FilteredFileList::Utf8Name(qsizetype i) const
+{
+    return m_inner.Utf8Name(kept()[size_t(i)]);
+}
+
 EntryFacts FilteredFileList::Facts(qsizetype i) const
 {
     return m_inner.Facts(kept()[size_t(i)]);

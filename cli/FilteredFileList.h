@@ -25,6 +25,7 @@ public:
     bool Refresh() override;
     QByteArray RawName(qsizetype i) const override;
     QByteArrayView AsciiName(qsizetype i) const override;
+    QByteArrayView Utf8Name(qsizetype i) const override;
     EntryFacts Facts(qsizetype i) const override;
 
 private:

@@ -67,6 +67,16 @@ QStringList DiskFileList::names() const
     return names;
 }
 
+QByteArrayView DiskFileList::Utf8Name(qsizetype i) const
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(i);
+    return {}; // names come as UTF-16 there, and the listing's encoding is the code page's
+#else
+    return m_shown.raw(i);
+#endif
+}
+
 QByteArrayView DiskFileList::AsciiName(qsizetype i) const
 {
     const QByteArrayView raw = m_shown.raw(i);

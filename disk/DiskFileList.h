@@ -30,6 +30,7 @@ public:
     bool Refresh() override;
     QByteArray RawName(qsizetype i) const override { return m_shown.raw(i).toByteArray(); }
     QByteArrayView AsciiName(qsizetype i) const override;
+    QByteArrayView Utf8Name(qsizetype i) const override;
     EntryFacts Facts(qsizetype i) const override { return m_cache.facts(m_path, m_shown.raw(i)); }
 
     // The matching files of one reading of a folder; cheap to copy and to keep.

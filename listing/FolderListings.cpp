@@ -38,19 +38,26 @@ void writeSection(ListingFile &out, const QString &title, qsizetype count, Entry
 }
 
 // The file list's names, trimmed of spaces at the end (and at the start too with `both`):
-// those of printable ASCII from their bytes, the others decoded and capitalised.
+// from their bytes where the system allows, the others decoded and capitalised.
 void writeFileSection(ListingFile &out, const QString &title, const FileList &files, QStringView prefix, bool both)
 {
     const QByteArray encodedPrefix = out.encoded(prefix);
+    const bool utf8 = out.writesUtf8();
+    const auto trimmedBytes = [both](QByteArrayView bytes) {
+        while (!bytes.isEmpty() && bytes.back() == ' ')
+            bytes.chop(1);
+        while (both && !bytes.isEmpty() && bytes.front() == ' ')
+            bytes = bytes.sliced(1);
+        return bytes;
+    };
     writeSectionHead(out, title);
     for (qsizetype k = 0, count = files.ListCount(); k < count && !out.hasFailed(); ++k) {
-        QByteArrayView ascii = files.AsciiName(k);
-        if (!ascii.isEmpty()) {
-            while (!ascii.isEmpty() && ascii.back() == ' ')
-                ascii.chop(1);
-            while (both && !ascii.isEmpty() && ascii.front() == ' ')
-                ascii = ascii.sliced(1);
-            writeItem(out, FolderIndent, k + 1, encodedPrefix, ascii);
+        if (const QByteArrayView ascii = files.AsciiName(k); !ascii.isEmpty()) {
+            writeItem(out, FolderIndent, k + 1, encodedPrefix, trimmedBytes(ascii));
+            continue;
+        }
+        if (const QByteArrayView bytes = utf8 ? files.Utf8Name(k) : QByteArrayView(); !bytes.isEmpty()) {
+            writeItem(out, FolderIndent, k + 1, encodedPrefix, Utf8Name{trimmedBytes(bytes)});
             continue;
         }
         const QString name = files.List(k);

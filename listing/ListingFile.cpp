@@ -162,6 +162,25 @@ HANDLE handleOf(const QFile &file)
 
 } // namespace
 
+namespace {
+
+// Qt names the system's encoding "Locale" wherever it is; on all but Windows it is UTF-8.
+bool systemEncodingIsUtf8()
+{
+    static const bool utf8 = [] {
+        const QString probe = QStringLiteral("\u00e9\u20ac\U0001F600");
+        QStringEncoder encoder(QStringEncoder::System);
+        return QByteArray(encoder(probe)) == probe.toUtf8();
+    }();
+    return utf8;
+}
+
+} // namespace
+
+ListingFile::ListingFile() : m_utf8(systemEncodingIsUtf8())
+{
+}
+
 ListingFile::~ListingFile()
 {
     close();

@@ -15,7 +15,7 @@
 class ListingFile
 {
 public:
-    ListingFile() = default;
+    ListingFile();
     ~ListingFile();
     ListingFile(const ListingFile &) = delete;
     ListingFile &operator=(const ListingFile &) = delete;
@@ -37,6 +37,9 @@ public:
     bool writeEncodedLine(std::initializer_list<QByteArrayView> parts);
     // The bytes the channel writes for the text, for text that goes into many lines.
     QByteArray encoded(QStringView text);
+    // The channel writes text in UTF-8 (every system but Windows): names the system gives in
+    // UTF-8 can be written from their bytes.
+    bool writesUtf8() const { return m_utf8; }
     // Bytes queued as they are: `lines` of them, for linesLost.
     bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
     // A section (or a folder's rows) ends here: what is queued goes to the file once 64 KB
@@ -97,4 +100,5 @@ private:
     bool m_readerGone = false;
     bool m_written = false;  // bytes reached the file since open
     QStringEncoder m_encoder{QStringEncoder::System};
+    const bool m_utf8;
 };

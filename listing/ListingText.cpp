@@ -148,6 +148,61 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
     return out.writeEncodedLine({QByteArrayView(head, size), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
 }
 
+char *writeProperCasedUtf8(char *out, QByteArrayView name)
+{
+    const auto written = [&out](char c) { *out++ = c < 0x20 || c == 0x7F ? '?' : c; };
+    bool atWordStart = true;
+    const char *p = name.data();
+    const char *const end = p + name.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            written(properCased(*p++, atWordStart));
+            continue;
+        }
+        char32_t code = Paths::nextLossless(p, end);
+        if (code >= 0xDC80 && code <= 0xDCFF) {
+            code = QChar::ReplacementCharacter; // an undecodable byte, as it is shown
+        } else if (code == 0x130) {
+            // The one character whose full lower case is two: "i" and a combining dot above.
+            written(properCased('i', atWordStart));
+            code = 0x307;
+        } else {
+            code = QChar::toLower(code);
+        }
+        if (code < 0x80) { // the Kelvin sign lowers to "k"
+            written(properCased(char(code), atWordStart));
+            continue;
+        }
+        atWordStart = true;
+        if (code <= 0x9F) {
+            *out++ = '?'; // a C1 control
+        } else if (code < 0x800) {
+            *out++ = char(0xC0 | (code >> 6));
+            *out++ = char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name)
+{
+    // An undecodable byte takes three bytes as U+FFFD; no character grows by more.
+    QVarLengthArray<char, 768> cased(3 * name.bytes.size());
+    const qsizetype size = writeProperCasedUtf8(cased.data(), name.bytes) - cased.data();
+    char head[ItemHeadRoom];
+    const qsizetype headSize = writeItemHead(head, indent, number) - head;
+    return out.writeEncodedLine({QByteArrayView(head, headSize), encodedPrefix, QByteArrayView(cased.data(), size)});
+}
+
 bool writeSectionTail(ListingFile &out)
 {
     const bool blank = out.writeEncodedLine({" "});

@@ -56,6 +56,18 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
 // printable ASCII, capitalised here as ProperCase does: a fast path, held equal to the one
 // above by a test over every printable ASCII character.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName);
+// A name in the system's bytes where they are UTF-8 (FileList::Utf8Name).
+struct Utf8Name
+{
+    QByteArrayView bytes;
+};
+// The same for such a name, on a channel that writes UTF-8 (ListingFile::writesUtf8): the
+// name capitalised and written straight from its bytes, as ProperCase and the channel would
+// write its shown text; held equal to that by a test over every character.
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name);
+// What that writes of the name, at `out`, which has room for 3 bytes a byte of the name;
+// returns its end.
+char *writeProperCasedUtf8(char *out, QByteArrayView name);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);
 

@@ -79,6 +79,10 @@ public:
     // File i's name when it is printable ASCII, the same in every encoding the system may use,
     // so that it can be written without decoding; empty otherwise. Valid while the list stays.
     virtual QByteArrayView AsciiName(qsizetype i) const { Q_UNUSED(i); return {}; }
+    // File i's name as the system stores it where that is UTF-8 (every system but Windows; a
+    // byte of no valid sequence is shown as U+FFFD), so that it can be written without
+    // decoding; empty otherwise. Valid while the list stays.
+    virtual QByteArrayView Utf8Name(qsizetype i) const { Q_UNUSED(i); return {}; }
     virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
 };
 

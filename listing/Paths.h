@@ -23,6 +23,11 @@ inline bool isEscapedByte(QStringView text, qsizetype i)
     const char16_t u = text[i].unicode();
     return u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate());
 }
+// The character that the system's bytes at p begin, p moved past it: the code point of a valid
+// UTF-8 sequence, or for a byte that begins none (a stray continuation, an overlong form, an
+// encoded surrogate, past U+10FFFF, cut short) that byte alone as its lone surrogate, the
+// lossless form above. p < end.
+char32_t nextLossless(const char *&p, const char *end);
 // The text as it is shown and written: U+FFFD for each lone surrogate (each undecodable byte).
 QString shown(QString text);
 // The same in UTF-8.

@@ -205,12 +205,16 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     // The path ends in its separator, so it is capitalised once for the whole section.
     const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(shown, separator)) : QString();
     const QByteArray encodedPrefix = m_out.encoded(prefix);
+    const bool utf8 = m_out.writesUtf8();
     writeSectionHead(m_out, title);
     for (qsizetype k = 0; k < count; ++k) {
-        // Most names are plain ASCII: written from their bytes, with nothing decoded.
+        // Names are written from their bytes, with nothing decoded, where the system allows.
         const QByteArrayView ascii = m_files.AsciiName(k);
+        const QByteArrayView bytes = ascii.isEmpty() && utf8 ? m_files.Utf8Name(k) : QByteArrayView();
         if (!ascii.isEmpty())
             writeItem(m_out, TreeIndent, k + 1, encodedPrefix, ascii);
+        else if (!bytes.isEmpty())
+            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, Utf8Name{bytes});
         else
             writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
         ++m_entries;

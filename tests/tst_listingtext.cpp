@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The listing text and its output channel: capitalisation, names, line shapes, appending, failures.
 #include "ListingFile.h"
+#include "NameList.h"
 #include "ListingText.h"
 #include "ReferenceRules.h"
 #include "TestUtil.h"
@@ -28,6 +29,8 @@ private slots:
     void properCaseLongText();
     void asciiItemsAreWrittenAsText_data();
     void asciiItemsAreWrittenAsText();
+    void utf8ItemsAreWrittenAsText_data();
+    void utf8ItemsAreWrittenAsText();
     void leafName_data();
     void leafName();
     void pathPrefix_data();
@@ -128,6 +131,78 @@ void TestListingText::asciiItemsAreWrittenAsText()
     const QByteArray written = TestUtil::readAll(bytesPath);
     QCOMPARE(written, TestUtil::readAll(textPath));
     QCOMPARE(written, TestUtil::lines(expected));
+}
+
+namespace {
+
+// Names that hold every character but the surrogates, `perName` of them to a name, each after
+// `before` (so that each is seen after a letter, or at a word's start) and before "a" (so that
+// what it does to the next word shows).
+QList<QByteArray> everyCharacter(const QString &before, int perName)
+{
+    QList<QByteArray> names;
+    QString name;
+    for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        name += before + QString::fromUcs4(&code, 1) + u'a';
+        if (name.size() >= 4 * perName) {
+            names.append(name.toUtf8());
+            name.clear();
+        }
+    }
+    names.append(name.toUtf8());
+    return names;
+}
+
+} // namespace
+
+void TestListingText::utf8ItemsAreWrittenAsText_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::newRow("every character after a letter") << everyCharacter(QStringLiteral("a"), 32);
+    QTest::newRow("every character at a word's start") << everyCharacter(QStringLiteral("-"), 32);
+    QTest::newRow("names people have") << QList<QByteArray>{
+        "\xc3\x89" "COLE \xc3\xa9t\xc3\xa9.TXT", "\xc4\xb0stanbul.doc", "\xce\x9f\xce\x94\xce\x9f\xce\xa3 \xce\xa3",
+        "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 report.PDF", "\xe6\x9d\xb1\xe4\xba\xac mAp.png",
+        "\xf0\x9f\x98\x80 party\xf0\x9f\x8e\x89x.jpg", "\xe2\x84\xaa" "elvin k\xe2\x84\xaa", "na\xc3\xafve caf\xc3\xa9"};
+    QTest::newRow("bytes of no valid sequence") << QList<QByteArray>{
+        "caf\xe9.txt", "\x80" "abc", "a\xc0\xaf" "b", "x\xed\xa0\x80y", "x\xf4\x90\x80\x80y", "cut \xe2\x82", "\xe2\x82" "zz",
+        "\xff\xfe", "\xf0\x9f\x98", "\xc3\xa9\xe9\xc3\xa9 mix"};
+    QTest::newRow("controls") << QList<QByteArray>{"\xc2\x85next \xc2\x9f" "end", "tab\there \x01\x7f \xc3\xa9", "\r\n\xc3\xa9"};
+}
+
+// Names that are not printable ASCII are capitalised from their UTF-8 bytes: the lines are
+// those of the text path, which decodes them and capitalises the text.
+void TestListingText::utf8ItemsAreWrittenAsText()
+{
+    QFETCH(QList<QByteArray>, names);
+    const QString bytesPath = m_dir.filePath(QStringLiteral("bytes.txt"));
+    const QString textPath = m_dir.filePath(QStringLiteral("text.txt"));
+    QFile::remove(bytesPath);
+    QFile::remove(textPath);
+    ListingFile fromBytes, fromText;
+    QVERIFY(fromBytes.open(bytesPath));
+    QVERIFY(fromText.open(textPath));
+    if (!fromBytes.writesUtf8())
+        QSKIP("This system's listings are not written in UTF-8.");
+    const QString prefix = QStringLiteral("/Top/Caf\u00e9/");
+    const QByteArray encodedPrefix = fromBytes.encoded(prefix);
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        writeItem(fromBytes, TreeIndent, k + 1, encodedPrefix, Utf8Name{names[k]});
+        writeItem(fromText, TreeIndent, k + 1, prefix, ProperCase(NameList::decodeShown(names[k])));
+    }
+    QVERIFY(fromBytes.close());
+    QVERIFY(fromText.close());
+    const QList<QByteArray> written = TestUtil::readAll(bytesPath).split('\n');
+    const QList<QByteArray> expected = TestUtil::readAll(textPath).split('\n');
+    QCOMPARE(written.size(), expected.size());
+    for (qsizetype k = 0; k < written.size(); ++k) {
+        if (written[k] != expected[k])
+            QFAIL(qPrintable(QStringLiteral("line %1: %2 against %3")
+                                 .arg(k + 1)
+                                 .arg(QString::fromLatin1(written[k].toHex(' ')), QString::fromLatin1(expected[k].toHex(' ')))));
+    }
 }
 
 void TestListingText::leafName_data()
