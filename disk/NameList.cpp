@@ -26,7 +26,8 @@ void NameList::append(QByteArrayView name)
     if (m_bytes.capacity() < at + name.size())
         m_bytes.reserve(std::max<qsizetype>({at + name.size(), 2 * m_bytes.capacity(), 256}));
     m_bytes.resize(at + name.size());
-    std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
+    if (!name.isEmpty()) // an empty view may hold no memory at all
+        std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
     if (m_ends.isEmpty())
         m_ends.reserve(16); // one allocation for a small folder's names, not one at each growth
     m_ends.append(quint32(m_bytes.size()));
@@ -52,17 +53,7 @@ QList<qsizetype> NameList::sort()
     }
     // Sorted as shown; names shown alike (they differ only in undecodable bytes) by their bytes.
     QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
-                                   : NaturalOrder::order(size(), [this](qsizetype i) { return shown(i); });
-    if (!ascii && !QByteArrayView(m_bytes).isValidUtf8()) {
-        for (qsizetype k = 0; k + 1 < order.size();) {
-            qsizetype end = k + 1;
-            const QString name = shown(order[k]);
-            while (end < order.size() && shown(order[end]) == name)
-                ++end;
-            std::sort(order.begin() + k, order.begin() + end, [this](qsizetype a, qsizetype b) { return raw(a) < raw(b); });
-            k = end;
-        }
-    }
+                                   : NaturalOrder::orderUtf8(size(), [this](qsizetype i) { return raw(i); });
     NameList sorted;
     sorted.m_bytes.resize(m_bytes.size());
     sorted.m_ends.resize(m_ends.size());
@@ -80,74 +71,65 @@ QList<qsizetype> NameList::sort()
 
 namespace {
 
-// The length of the valid UTF-8 sequence at p (a byte of 0x80 or more), and its code point;
-// 0 when the byte begins none: a stray continuation, an overlong form, a surrogate, past U+10FFFF.
-[[maybe_unused]] int utf8Sequence(const unsigned char *p, const unsigned char *end, char32_t *code)
+#if !defined(Q_OS_WIN)
+// The name in text, each byte that begins no valid UTF-8 sequence as its lone surrogate, or,
+// as it is shown, as U+FFFD.
+QString decodeLossless(QByteArrayView name, bool shown)
 {
-    const unsigned char c = *p;
-    int more;
-    char32_t least;
-    if ((c & 0xE0) == 0xC0)
-        more = 1, least = 0x80, *code = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0)
-        more = 2, least = 0x800, *code = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0)
-        more = 3, least = 0x10000, *code = c & 0x07;
-    else
-        return 0;
-    if (end - p <= more)
-        return 0;
-    for (int k = 1; k <= more; ++k) {
-        if ((p[k] & 0xC0) != 0x80)
-            return 0;
-        *code = (*code << 6) | (p[k] & 0x3F);
+    // A byte gives one UTF-16 unit at most, a sequence of four bytes two.
+    QString text(name.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *out = begin;
+    const char *p = name.data();
+    const char *const end = p + name.size();
+    while (p < end) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            *out++ = char16_t(static_cast<unsigned char>(*p++));
+            continue;
+        }
+        const char32_t code = Paths::nextLossless(p, end);
+        if (QChar::requiresSurrogates(code)) {
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+        } else if (shown && QChar::isSurrogate(code)) {
+            *out++ = QChar::ReplacementCharacter;
+        } else {
+            *out++ = char16_t(code);
+        }
     }
-    if (*code < least || *code > 0x10FFFF || (*code >= 0xD800 && *code <= 0xDFFF))
-        return 0;
-    return more + 1;
+    text.truncate(out - begin);
+    return text;
+}
+#endif
+
+bool isAscii(QByteArrayView name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
 
 QString NameList::decode(QByteArrayView name)
 {
-    for (char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+    if (isAscii(name))
+        return QString::fromLatin1(name);
 #if defined(Q_OS_WIN)
-            // Qt's plain conversions take an initial U+FEFF for a byte-order mark and drop it;
-            // in a name it is a character.
-            QStringDecoder decoder(QStringConverter::Utf8, Flags);
-            return decoder.decode(name);
+    // Qt's plain conversions take an initial U+FEFF for a byte-order mark and drop it; in a
+    // name it is a character.
+    QStringDecoder decoder(QStringConverter::Utf8, Flags);
+    return decoder.decode(name);
 #else
-            QString text;
-            text.reserve(name.size());
-            const auto *p = reinterpret_cast<const unsigned char *>(name.data());
-            const auto *end = p + name.size();
-            while (p < end) {
-                char32_t code = *p;
-                const int length = code < 0x80 ? 1 : utf8Sequence(p, end, &code);
-                if (length == 0) {
-                    text.append(QChar(char16_t(0xDC00 + *p))); // a byte kept as itself
-                    ++p;
-                    continue;
-                }
-                if (QChar::requiresSurrogates(code)) {
-                    text.append(QChar(QChar::highSurrogate(code)));
-                    text.append(QChar(QChar::lowSurrogate(code)));
-                } else
-                    text.append(QChar(char16_t(code)));
-                p += length;
-            }
-            return text;
+    return decodeLossless(name, false);
 #endif
-        }
-    }
-    return QString::fromLatin1(name);
 }
 
 QString NameList::decodeShown(QByteArrayView name)
 {
+#if defined(Q_OS_WIN)
     return Paths::shown(decode(name));
+#else
+    return isAscii(name) ? QString::fromLatin1(name) : decodeLossless(name, true);
+#endif
 }
 
 QByteArray NameList::encode(QStringView name)

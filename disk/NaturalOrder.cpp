@@ -7,6 +7,8 @@
 // is written once, for text and for the bytes of ASCII names alike; the sort too.
 #include "NaturalOrder.h"
 
+#include "Paths.h"
+
 #include <QVarLengthArray>
 #include <QtEndian>
 
@@ -54,6 +56,34 @@ char32_t nextFolded(const char16_t *&c, const char16_t *end)
     return folded(unit);
 }
 
+// The system's bytes of a name (see NameList::decode) as it is shown: a byte that begins no
+// valid sequence is U+FFFD.
+struct Utf8
+{
+    const char *at;
+};
+
+bool operator<(Utf8 a, Utf8 b) { return a.at < b.at; }
+qsizetype operator-(Utf8 a, Utf8 b) { return a.at - b.at; }
+Utf8 &operator++(Utf8 &c) { ++c.at; return c; }
+char operator*(Utf8 c) { return *c.at; }
+
+char32_t nextShown(const char *&p, const char *end)
+{
+    const char32_t code = Paths::nextLossless(p, end);
+    return code >= 0xDC80 && code <= 0xDCFF ? char32_t(QChar::ReplacementCharacter) : code;
+}
+
+char32_t nextFolded(Utf8 &c, Utf8 end)
+{
+    const auto byte = static_cast<unsigned char>(*c.at);
+    if (byte < 0x80) {
+        ++c.at;
+        return lowerAscii(byte);
+    }
+    return folded(nextShown(c.at, end.at));
+}
+
 // Key units, big-endian, so that keys compare with memcmp: one byte each where every code
 // point of the folder fits in one (most folders, and every ASCII name), three otherwise.
 void put(char *&out, char32_t unit)
@@ -93,21 +123,49 @@ void putDigits(WideKey &key, const char16_t *from, const char16_t *to)
         put(key, *from);
 }
 
+// Key units of any size in the form of UTF-8 (stretched to 31 bits for lengths): the bytes
+// of a shorter unit sort before those of a longer, and none is the start of another, so
+// these keys sort as the same units written at a fixed width would.
+struct Utf8Key
+{
+    char *out;
+};
+
+void put(Utf8Key &key, char32_t unit)
+{
+    char *&out = key.out;
+    if (unit < 0x80) {
+        *out++ = char(unit);
+        return;
+    }
+    int more = unit < 0x800 ? 1 : unit < 0x10000 ? 2 : unit < 0x200000 ? 3 : unit < 0x4000000 ? 4 : 5;
+    static constexpr unsigned char Lead[] = {0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+    *out++ = char(Lead[more] | (unit >> (6 * more)));
+    while (more-- > 0)
+        *out++ = char(0x80 | ((unit >> (6 * more)) & 0x3F));
+}
+
+void putDigits(Utf8Key &key, Utf8 from, Utf8 to)
+{
+    std::memcpy(key.out, from.at, size_t(to.at - from.at));
+    key.out += to.at - from.at;
+}
+
 // Writes the key of the name from c to end, one unit at a time to `out`; returns where it
 // ends. A digit run becomes U'0', its count of significant digits, those digits, then its
 // full length: U'0' keeps the run where its first digit would sort against any other character.
-template<typename Unit, typename Out>
-Out writeSortKey(const Unit *c, const Unit *const end, Out out)
+template<typename Name, typename Out>
+Out writeSortKey(Name c, const Name end, Out out)
 {
     while (c < end) {
         if (!isDigit(*c)) {
             put(out, nextFolded(c, end));
             continue;
         }
-        const Unit *const start = c;
-        while (c < end && *c == Unit('0'))
+        const Name start = c;
+        while (c < end && *c == '0')
             ++c;
-        const Unit *const significant = c;
+        const Name significant = c;
         while (c < end && isDigit(*c))
             ++c;
         put(out, U'0');
@@ -148,6 +206,31 @@ constexpr qsizetype AsciiKeyRoom = 4 * 256 + 16;
 char *writeAsciiSortKey(char *out, QByteArrayView name)
 {
     return writeSortKey(name.data(), name.data() + name.size(), out);
+}
+
+// A name in the system's bytes takes four key bytes for each of its bytes at most: a digit on
+// its own is a run of four, a byte that cannot be decoded becomes U+FFFD (three), and any
+// character of two bytes or more takes four at most.
+constexpr qsizetype Utf8KeyRoom = 4;
+char *writeUtf8SortKey(char *out, QByteArrayView name)
+{
+    return writeSortKey(Utf8{name.data()}, Utf8{name.data() + name.size()}, Utf8Key{out}).out;
+}
+
+// Names in the system's bytes in code-point order as shown, then names shown alike (they
+// differ in undecodable bytes only) by their bytes.
+int compareShown(QByteArrayView a, QByteArrayView b)
+{
+    const char *p = a.data(), *const pEnd = p + a.size();
+    const char *q = b.data(), *const qEnd = q + b.size();
+    while (p < pEnd && q < qEnd) {
+        const char32_t x = nextShown(p, pEnd), y = nextShown(q, qEnd);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if ((p < pEnd) != (q < qEnd))
+        return p < pEnd ? 1 : -1;
+    return a.compare(b);
 }
 
 // Plain code-point order: UTF-16 units above the surrogates move below them.
@@ -264,6 +347,40 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
         },
         [&](quint32 x, quint32 y) {
             return keyBefore(keyAt(x), keyAt(y), [&] { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
+        });
+}
+
+QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
+{
+    // The keys of a small folder, the most common, stay on the stack.
+    QVarLengthArray<char, 2048> keys;
+    QVarLengthArray<quint32, 65> starts; // where each key starts, and where the last one ends
+    starts.resize(count + 1);
+    starts[0] = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArrayView name = nameAt(i);
+        const qsizetype at = keys.size();
+        const qsizetype room = at + Utf8KeyRoom * name.size();
+        if (keys.capacity() < room)
+            keys.reserve(std::max(room, 2 * keys.capacity()));
+        keys.resize(room);
+        keys.resize(writeUtf8SortKey(keys.data() + at, name) - keys.data());
+        starts[i + 1] = quint32(keys.size());
+    }
+    const auto keyAt = [&](qsizetype i) {
+        const quint32 begin = starts[i];
+        return QByteArrayView(keys.data() + begin, starts[i + 1] - begin);
+    };
+    return orderByHeads(
+        count,
+        [&](qsizetype i) {
+            const QByteArrayView key = keyAt(i);
+            char padded[16] = {};
+            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
+            return headOf(padded);
+        },
+        [&](quint32 x, quint32 y) {
+            return keyBefore(keyAt(x), keyAt(y), [&] { return compareShown(nameAt(x), nameAt(y)) < 0; });
         });
 }
 

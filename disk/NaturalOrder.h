@@ -14,6 +14,10 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
 // The same for names all in ASCII, none longer than 255, read as their bytes: a fast path
 // that tst_lists holds equal to order() over every printable ASCII character.
 QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt);
+// The same for names in the system's bytes as NameList holds them, each byte that begins no
+// valid UTF-8 sequence taken as U+FFFD, as they are shown; names shown alike follow their
+// bytes. Nothing is decoded into text: tst_lists holds it equal to order() over the shown names.
+QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt);
 void sort(QStringList &names);
 
 } // namespace NaturalOrder

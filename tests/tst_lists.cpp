@@ -45,6 +45,11 @@ private slots:
     void sortAgreesWithThePairwiseRule();
     void asciiOrderIsTheGeneralOrder_data();
     void asciiOrderIsTheGeneralOrder();
+    void bytesOrderIsTheShownOrder_data();
+    void bytesOrderIsTheShownOrder();
+    void decode_data();
+    void decode();
+    void decodeFollowsTheUtf8Rule();
     void pattern_data();
     void pattern();
 
@@ -193,6 +198,300 @@ void TestLists::asciiOrderIsTheGeneralOrder()
         sorted.append(names[i]);
     Reference::sort(names);
     QCOMPARE(sorted, names);
+}
+
+namespace {
+
+// The UTF-8 of a code point, written out (QString::fromUcs4 would drop U+FEFF as a byte-order
+// mark).
+void appendUtf8(QByteArray &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+        return;
+    }
+    const int more = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static constexpr unsigned char Lead[] = {0, 0xC0, 0xE0, 0xF0};
+    out += char(Lead[more] | (code >> (6 * more)));
+    for (int k = more - 1; k >= 0; --k)
+        out += char(0x80 | ((code >> (6 * k)) & 0x3F));
+}
+
+QByteArray utf8(char32_t code)
+{
+    QByteArray out;
+    appendUtf8(out, code);
+    return out;
+}
+
+// Every code point but the surrogates, `before` and `after` around each, `perName` to a
+// name, in `rows` names lists that each take every rows-th block of 64 (so that each spans
+// every plane, and most letters meet their other case).
+QList<QList<QByteArray>> everyCodePoint(const QByteArray &before, const QByteArray &after, int perName, int rows)
+{
+    QList<QList<QByteArray>> lists(rows);
+    QList<QByteArray> names(rows);
+    QList<int> held(rows);
+    for (char32_t code = 0; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        const int row = int((code >> 6) % char32_t(rows));
+        names[row] += before;
+        appendUtf8(names[row], code);
+        names[row] += after;
+        if (++held[row] == perName) {
+            lists[row].append(names[row]);
+            names[row].clear();
+            held[row] = 0;
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (!names[row].isEmpty())
+            lists[row].append(names[row]);
+    }
+    return lists;
+}
+
+// The order the lists gave names before they sorted them as bytes: decoded as shown, sorted
+// as text, then the names shown alike by their bytes.
+QList<qsizetype> orderAsShownText(const QList<QByteArray> &names)
+{
+    QStringList shown;
+    for (const QByteArray &name : names)
+        shown.append(NameList::decodeShown(name));
+    QList<qsizetype> order = NaturalOrder::order(shown.size(), [&](qsizetype i) { return shown[i]; });
+    for (qsizetype k = 0; k < order.size();) {
+        qsizetype end = k + 1;
+        while (end < order.size() && shown[order[end]] == shown[order[k]])
+            ++end;
+        std::sort(order.begin() + k, order.begin() + end, [&](qsizetype a, qsizetype b) { return names[a] < names[b]; });
+        k = end;
+    }
+    return order;
+}
+
+} // namespace
+
+void TestLists::bytesOrderIsTheShownOrder_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    const QList<QList<QByteArray>> alone = everyCodePoint({}, {}, 1, 4);
+    for (qsizetype row = 0; row < alone.size(); ++row)
+        QTest::addRow("every code point on its own, %d of 4", int(row + 1)) << alone[row];
+    // Packed, each name's first code point orders it; those that lower alike go on to the next.
+    const QList<QList<QByteArray>> amid = everyCodePoint("a", "7", 16, 2);
+    for (qsizetype row = 0; row < amid.size(); ++row)
+        QTest::addRow("every code point between letters and digits, %d of 2", int(row + 1)) << amid[row];
+    const QList<QList<QByteArray>> afterDigits = everyCodePoint("07", "b", 16, 2);
+    for (qsizetype row = 0; row < afterDigits.size(); ++row)
+        QTest::addRow("every code point after digits, %d of 2", int(row + 1)) << afterDigits[row];
+
+    // Each byte that begins no valid sequence is U+FFFD as shown: names shown alike follow
+    // their bytes, after the names they tie with by key but not by code point.
+    QList<QByteArray> undecodable;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const QByteArray b(1, char(byte));
+        undecodable << b << "a" + b << "a" + b + "b" << "A" + b + "b" << "a" + b + "9" << b + b << b + "\x80" << b + "\x80\x80"
+                    << b + "\xbf\xbf\xbf" << b + "\xa0\x80" << b + "\x90\x80\x80" << b + "\x8f\xbf\xbf";
+    }
+    undecodable << "a\xef\xbf\xbd" "b" << "a\xef\xbf\xbd" << "\xef\xbf\xbd" << "\xef\xbf\xbd\xef\xbf\xbd" << "\xef\xbf\xbe"
+                << "\xef\xbf\xbc" << "\xf4\x8f\xbf\xbf"
+                << "\xc0\x80" << "\xc1\xbf" << "\xe0\x80\x80" << "\xe0\x9f\xbf" << "\xf0\x80\x80\x80" << "\xf0\x8f\xbf\xbf"
+                << "\xed\xa0\x80" << "\xed\xbf\xbf" << "\xed\xa0\x80\xed\xb0\x80" << "\xed\x9f\xbf" << "\xee\x80\x80"
+                << "\xf4\x90\x80\x80" << "\xf5\x80\x80\x80" << "\xf7\xbf\xbf\xbf" << "\xf8\x88\x80\x80\x80"
+                << "cut \xe2\x82" << "cut \xe2\x82\xac" << "cut \xe2" << "cut \xf0\x9f\x98" << "cut \xf0\x9f\x98\x80"
+                << "12\xe9" "3" << "12\xe9" "03" << "\xe9" "12" << "\xe9" "012" << "\xc3\xa9\xe9\xc3\xa9";
+    std::sort(undecodable.begin(), undecodable.end());
+    undecodable.erase(std::unique(undecodable.begin(), undecodable.end()), undecodable.end());
+    QTest::newRow("bytes of no valid sequence") << undecodable;
+
+    // Longer than 255 UTF-16 units, and digit runs longer than 255 digits.
+    QList<QByteArray> longNames{"a", "\xc3\xa9", "b9"};
+    for (int n : {254, 255, 256, 300}) {
+        longNames << QByteArray(n, 'x') + "\xc3\xa9" << "x" + utf8(0x1F600).repeated(n / 2) << "\xc3\x89" + QByteArray(n, 'e')
+                  << QByteArray(n, '9') << "\xc3\xa9" + QByteArray(n, '0') + "1" << "\xc3\xa9" + QByteArray(n, '5')
+                  << "\xe6\x9d\xb1" + QByteArray(n, '1') + "x";
+    }
+    QTest::newRow("long names, long digit runs") << longNames;
+
+    // All below U+0100 (their keys could take a byte a unit), then with one beyond.
+    QList<QByteArray> latin1{"caf\xc3\xa9", "CAF\xc3\x89", "caf\xc3\xa9 2", "caf\xc3\xa9 10", "\xc3\xbf", "\xc3\x9f", "ss",
+                             "\xc2\xb5", "\xc3\x80" "1", "\xc3\xa0" "01", "\xc3\x97", "\xc3\xb7", "z", "Z", "\xc2\xa0"};
+    QTest::newRow("Latin-1 letters") << latin1;
+    latin1 << "\xc5\xb8" << "\xe6\x9d\xb1" << utf8(0x10400) << utf8(0x10428) << "\xc4\xb0" "a" << "ia";
+    QTest::newRow("Latin-1 letters and beyond") << latin1;
+
+    // Seeded random names from pieces that tie, run digits on and cross planes.
+    const QList<QByteArray> pieces{"a", "A", "z", " ", ".", "0", "00", "1", "7", "07", "10", "123456789012345678901",
+                                   "\xc3\xa4", "\xc3\x84", "\xc3\x9f", "\xc4\xb0", "i", "\xc5\xb8", "\xc3\xbf", "\xce\xa9", "\xcf\x89",
+                                   "\xd0\x96", "\xd0\xb6", "\xe6\x9d\xb1", "\xef\xbc\xa1", "\xef\xbd\x81", "\xef\xbb\xbf",
+                                   "\xef\xbf\xbd", "\xf0\x90\x90\x80", "\xf0\x90\x90\xa8", "\xf0\x9f\x98\x80", "\xe9", "\xe8",
+                                   "\x80", "\xff", "\xe2\x82", "\xf0\x9f\x98", "\xed\xa0\x80", "\xc0\xaf"};
+    const QByteArray head = "a head longer than sixteen bytes ";
+    QRandomGenerator random(18);
+    QSet<QByteArray> seen;
+    QList<QByteArray> mixed;
+    while (mixed.size() < 4000) {
+        QByteArray name = random.bounded(3) == 0 ? head : QByteArray();
+        for (int k = 0, parts = 1 + random.bounded(6); k < parts; ++k)
+            name += pieces[random.bounded(int(pieces.size()))];
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            mixed.append(name);
+        }
+    }
+    QTest::newRow("seeded random mixed names") << mixed;
+}
+
+// The lists sort names that are not all ASCII from their bytes, with no text: the order is
+// that of the names as shown, sorted as text, and names shown alike by their bytes.
+void TestLists::bytesOrderIsTheShownOrder()
+{
+    QFETCH(QList<QByteArray>, names);
+#if defined(Q_OS_WIN)
+    for (const QByteArray &name : names) {
+        if (!QByteArrayView(name).isValidUtf8())
+            QSKIP("Windows names are valid UTF-8 as the lists hold them");
+    }
+#endif
+    NameList list;
+    for (const QByteArray &name : names)
+        list.append(name);
+    const QList<qsizetype> fromBytes = list.sort();
+    const QList<qsizetype> fromText = orderAsShownText(names);
+    QCOMPARE(fromBytes.size(), fromText.size());
+    for (qsizetype k = 0; k < fromBytes.size(); ++k) {
+        if (fromBytes[k] != fromText[k])
+            QFAIL(qPrintable(QStringLiteral("place %1: %2 against %3")
+                                 .arg(k)
+                                 .arg(QString::fromLatin1(names[fromBytes[k]].toHex(' ')),
+                                      QString::fromLatin1(names[fromText[k]].toHex(' ')))));
+    }
+    for (qsizetype k = 0; k < list.size(); ++k)
+        QCOMPARE(list.raw(k), QByteArrayView(names[fromBytes[k]]));
+}
+
+void TestLists::decode_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text"); // the lossless form
+    const auto escaped = [](std::initializer_list<int> bytes) {
+        QString text;
+        for (int b : bytes)
+            text += QChar(char16_t(0xDC00 + b));
+        return text;
+    };
+    QTest::newRow("ASCII") << QByteArray("plain.txt") << QStringLiteral("plain.txt");
+    QTest::newRow("two, three and four bytes") << QByteArray("\xc3\xa9\xe6\x9d\xb1\xf0\x9f\x98\x80")
+                                               << QStringLiteral("\u00e9\u6771") + QString::fromUcs4(U"\U0001F600", 1);
+    QTest::newRow("an initial U+FEFF is a character") << QByteArray("\xef\xbb\xbf" "a") << QStringLiteral("\ufeffa");
+    QTest::newRow("U+FFFD itself") << QByteArray("\xef\xbf\xbd") << QStringLiteral("\ufffd");
+    QTest::newRow("the last code point") << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF", 1);
+#if !defined(Q_OS_WIN)
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QStringLiteral("caf") + escaped({0xE9});
+    QTest::newRow("stray continuation") << QByteArray("\x80" "a\xbf") << escaped({0x80}) + u'a' + escaped({0xBF});
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf\xe0\x9f\xbf\xf0\x8f\xbf\xbf")
+                              << escaped({0xC0, 0xAF, 0xE0, 0x9F, 0xBF, 0xF0, 0x8F, 0xBF, 0xBF});
+    QTest::newRow("encoded surrogates") << QByteArray("\xed\xa0\x80\xed\xbf\xbf") << escaped({0xED, 0xA0, 0x80, 0xED, 0xBF, 0xBF});
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80\xf8") << escaped({0xF4, 0x90, 0x80, 0x80, 0xF8});
+    QTest::newRow("cut short, then a character") << QByteArray("\xe2\x82\xc3\xa9\xf0\x9f\x98")
+                                                 << escaped({0xE2, 0x82}) + QStringLiteral("\u00e9") + escaped({0xF0, 0x9F, 0x98});
+    QTest::newRow("after a pair") << QByteArray("\xf0\x9f\x98\x80\xe9") << QString::fromUcs4(U"\U0001F600", 1) + escaped({0xE9});
+#endif
+}
+
+// Names in the lossless form give their bytes back, and show U+FFFD for each byte kept.
+void TestLists::decode()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(NameList::decode(bytes), text);
+    QCOMPARE(NameList::encode(text), bytes);
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            c = QChar::ReplacementCharacter;
+    }
+    QCOMPARE(NameList::decodeShown(bytes), shown);
+}
+
+namespace {
+
+// The well-formed UTF-8 sequences written out as ranges of bytes, first byte first: the
+// length of the one that begins at `at`, or 0.
+int wellFormedLength(const QByteArray &bytes, qsizetype at)
+{
+    struct Form
+    {
+        int ranges[4][2];
+        int length;
+    };
+    static const Form forms[] = {
+        {{{0x00, 0x7F}}, 1},
+        {{{0xC2, 0xDF}, {0x80, 0xBF}}, 2},
+        {{{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}, 3},
+        {{{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}, 3},
+        {{{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}, 3},
+        {{{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}, 3},
+        {{{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}, 4},
+        {{{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}, 4},
+        {{{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}, 4},
+    };
+    for (const Form &form : forms) {
+        bool fits = at + form.length <= bytes.size();
+        for (int k = 0; fits && k < form.length; ++k) {
+            const int b = static_cast<unsigned char>(bytes[at + k]);
+            fits = b >= form.ranges[k][0] && b <= form.ranges[k][1];
+        }
+        if (fits)
+            return form.length;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Every name of one or two bytes, and every first byte followed by up to three bytes from
+// either side of each boundary: each well-formed sequence is its character, every other byte
+// is kept as itself.
+void TestLists::decodeFollowsTheUtf8Rule()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("Windows names are valid UTF-8 as the lists hold them");
+#else
+    QList<QByteArray> names;
+    for (int a = 0; a < 256; ++a) {
+        names.append(QByteArray(1, char(a)));
+        for (int b = 0; b < 256; ++b)
+            names.append(QByteArray(1, char(a)) + char(b));
+    }
+    const QByteArray edges("\x00\x7f\x80\x8f\x90\x9f\xa0\xbf\xc0\xff", 10);
+    for (int a = 0xC0; a < 256; ++a) {
+        for (char b : edges) {
+            for (char c : edges) {
+                for (char d : edges) {
+                    names.append(QByteArray(1, char(a)) + b + c);
+                    names.append(QByteArray(1, char(a)) + b + c + d);
+                }
+            }
+        }
+    }
+    for (const QByteArray &name : names) {
+        QString expected;
+        for (qsizetype at = 0; at < name.size();) {
+            if (const int length = wellFormedLength(name, at)) {
+                expected += QString::fromUtf8(name.mid(at, length));
+                at += length;
+            } else {
+                expected += QChar(char16_t(0xDC00 + static_cast<unsigned char>(name[at++])));
+            }
+        }
+        const QString text = NameList::decode(name);
+        if (text != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 decoded wrongly").arg(QString::fromLatin1(name.toHex(' ')))));
+        QCOMPARE(NameList::encode(text), name);
+    }
+#endif
 }
 
 void TestLists::pattern_data()
