@@ -7,6 +7,7 @@
 #include "Paths.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -36,12 +37,12 @@ void NameList::append(QByteArrayView name)
 
 QList<qsizetype> NameList::sort()
 {
-    // Read a name at a time, the buffers grew by doubling: a large folder gives back what they
-    // hold spare before the sort and the sorted copy add theirs.
-    if (m_bytes.capacity() - m_bytes.size() > 64 * 1024) {
+    // Read a name at a time, the buffers grew by doubling: what they hold spare is given back
+    // unless it is little, as in most folders, which then sort with no allocation at all.
+    if (const qsizetype spare = m_bytes.capacity() - m_bytes.size(); spare > std::max<qsizetype>(1024, m_bytes.size() / 4))
         m_bytes.squeeze();
+    if (const qsizetype spare = m_ends.capacity() - m_ends.size(); spare > std::max<qsizetype>(256, m_ends.size() / 4))
         m_ends.squeeze();
-    }
     // Most folders' names are plain ASCII: their keys come from the bytes, with no decoding.
     bool ascii = std::all_of(m_bytes.cbegin(), m_bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const bool printable = ascii && Listing::isPrintableAscii(m_bytes);
@@ -54,18 +55,23 @@ QList<qsizetype> NameList::sort()
     // Sorted as shown; names shown alike (they differ only in undecodable bytes) by their bytes.
     QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
                                    : NaturalOrder::orderUtf8(size(), [this](qsizetype i) { return raw(i); });
-    NameList sorted;
-    sorted.m_bytes.resize(m_bytes.size());
-    sorted.m_ends.resize(m_ends.size());
-    char *out = sorted.m_bytes.data();
+    // The names written over themselves in their new order, from a copy (a small folder's on
+    // the stack).
+    QVarLengthArray<char, 2048> bytes(m_bytes.size());
+    std::memcpy(bytes.data(), m_bytes.constData(), size_t(m_bytes.size()));
+    QVarLengthArray<quint32, 128> ends(m_ends.size());
+    std::memcpy(ends.data(), m_ends.constData(), size_t(m_ends.size()) * sizeof(quint32));
+    char *const begin = m_bytes.data();
+    char *out = begin;
+    quint32 *const end = m_ends.data();
     for (qsizetype k = 0; k < order.size(); ++k) {
-        const QByteArrayView name = raw(order[k]);
-        std::memcpy(out, name.data(), size_t(name.size()));
-        out += name.size();
-        sorted.m_ends[k] = quint32(out - sorted.m_bytes.constData());
+        const qsizetype i = order[k];
+        const quint32 from = i == 0 ? 0 : ends[i - 1];
+        std::memcpy(out, bytes.data() + from, ends[i] - from);
+        out += ends[i] - from;
+        end[k] = quint32(out - begin);
     }
-    sorted.m_printableAscii = printable;
-    *this = std::move(sorted);
+    m_printableAscii = printable;
     return order;
 }
 

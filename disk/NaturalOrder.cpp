@@ -13,7 +13,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace NaturalOrder {
@@ -21,12 +23,12 @@ namespace NaturalOrder {
 namespace {
 
 template<typename Unit>
-bool isDigit(Unit c)
+constexpr bool isDigit(Unit c)
 {
     return c >= Unit('0') && c <= Unit('9');
 }
 
-char32_t lowerAscii(char32_t c)
+constexpr char32_t lowerAscii(char32_t c)
 {
     return c >= U'A' && c <= U'Z' ? c + 32 : c;
 }
@@ -72,16 +74,6 @@ char32_t nextShown(const char *&p, const char *end)
 {
     const char32_t code = Paths::nextLossless(p, end);
     return code >= 0xDC80 && code <= 0xDCFF ? char32_t(QChar::ReplacementCharacter) : code;
-}
-
-char32_t nextFolded(Utf8 &c, Utf8 end)
-{
-    const auto byte = static_cast<unsigned char>(*c.at);
-    if (byte < 0x80) {
-        ++c.at;
-        return lowerAscii(byte);
-    }
-    return folded(nextShown(c.at, end.at));
 }
 
 // Key units, big-endian, so that keys compare with memcmp: one byte each where every code
@@ -151,6 +143,55 @@ void putDigits(Utf8Key &key, Utf8 from, Utf8 to)
     key.out += to.at - from.at;
 }
 
+// The key of the character at c, c moved past it.
+template<typename Name, typename Out>
+void putLetters(Out &out, Name &c, Name end)
+{
+    put(out, nextFolded(c, end));
+}
+
+// From the bytes, as many characters as come before the next digit: their key is their lower
+// case in UTF-8, so a character that is its own lower case keeps its bytes.
+// The key byte of each ASCII byte that is not a digit; 0xFF for the others.
+constexpr auto LetterKeys = [] {
+    std::array<unsigned char, 256> keys{};
+    for (int byte = 0; byte < 256; ++byte)
+        keys[std::size_t(byte)] = byte >= 0x80 || isDigit(byte) ? 0xFF : static_cast<unsigned char>(lowerAscii(char32_t(byte)));
+    return keys;
+}();
+
+void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
+{
+    // Local copies: what is written through a char pointer could be them.
+    const char *p = c.at;
+    char *out = key.out;
+    while (p < end.at) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (const unsigned char ascii = LetterKeys[byte]; ascii != 0xFF) {
+            *out++ = char(ascii);
+            ++p;
+            continue;
+        }
+        if (byte < 0x80)
+            break; // a digit
+        const char *const from = p;
+        const char *next = p; // p itself stays in a register
+        const char32_t code = nextShown(next, end.at);
+        p = next;
+        const char32_t lower = folded(code);
+        if (lower != code || code == QChar::ReplacementCharacter) { // the bytes may be one undecodable
+            Utf8Key to{out};
+            put(to, lower);
+            out = to.out;
+            continue;
+        }
+        std::memcpy(out, from, size_t(p - from));
+        out += p - from;
+    }
+    c.at = p;
+    key.out = out;
+}
+
 // Writes the key of the name from c to end, one unit at a time to `out`; returns where it
 // ends. A digit run becomes U'0', its count of significant digits, those digits, then its
 // full length: U'0' keeps the run where its first digit would sort against any other character.
@@ -159,7 +200,7 @@ Out writeSortKey(Name c, const Name end, Out out)
 {
     while (c < end) {
         if (!isDigit(*c)) {
-            put(out, nextFolded(c, end));
+            putLetters(out, c, end);
             continue;
         }
         const Name start = c;
@@ -352,24 +393,28 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
 
 QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
 {
-    // The keys of a small folder, the most common, stay on the stack.
-    QVarLengthArray<char, 2048> keys;
-    QVarLengthArray<quint32, 65> starts; // where each key starts, and where the last one ends
-    starts.resize(count + 1);
+    // All keys in one buffer, grown by doubling; a small folder's, the most common, on the stack.
+    char onStack[2048];
+    std::unique_ptr<char[]> onHeap;
+    char *keys = onStack;
+    qsizetype capacity = sizeof onStack;
+    QVarLengthArray<quint32, 65> starts(count + 1); // where each key starts, and where the last one ends
     starts[0] = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView name = nameAt(i);
-        const qsizetype at = keys.size();
-        const qsizetype room = at + Utf8KeyRoom * name.size();
-        if (keys.capacity() < room)
-            keys.reserve(std::max(room, 2 * keys.capacity()));
-        keys.resize(room);
-        keys.resize(writeUtf8SortKey(keys.data() + at, name) - keys.data());
-        starts[i + 1] = quint32(keys.size());
+        const qsizetype at = starts[i];
+        if (const qsizetype room = at + Utf8KeyRoom * name.size(); room > capacity) {
+            capacity = std::max(room, 2 * capacity);
+            auto grown = std::make_unique_for_overwrite<char[]>(std::size_t(capacity));
+            std::memcpy(grown.get(), keys, std::size_t(at));
+            onHeap = std::move(grown);
+            keys = onHeap.get();
+        }
+        starts[i + 1] = quint32(writeUtf8SortKey(keys + at, name) - keys);
     }
     const auto keyAt = [&](qsizetype i) {
         const quint32 begin = starts[i];
-        return QByteArrayView(keys.data() + begin, starts[i + 1] - begin);
+        return QByteArrayView(keys + begin, starts[i + 1] - begin);
     };
     return orderByHeads(
         count,
