@@ -4,7 +4,8 @@
 //
 // Each name is turned once into a key whose plain byte-wise order is that order, so sorting
 // a large folder compares flat arrays instead of re-parsing names at every comparison. The key
-// is written once, for text and for the bytes of ASCII names alike; the sort too.
+// is written once, for text and for the system's bytes of a name alike (those are never
+// decoded into text); the sort too.
 #include "NaturalOrder.h"
 
 #include "Paths.h"
@@ -115,7 +116,7 @@ void putDigits(WideKey &key, const char16_t *from, const char16_t *to)
         put(key, *from);
 }
 
-// Key units of any size in the form of UTF-8 (stretched to 31 bits for lengths): the bytes
+// Key units of any size in the form of UTF-8 (stretched to 32 bits for lengths): the bytes
 // of a shorter unit sort before those of a longer, and none is the start of another, so
 // these keys sort as the same units written at a fixed width would.
 struct Utf8Key
@@ -150,8 +151,6 @@ void putLetters(Out &out, Name &c, Name end)
     put(out, nextFolded(c, end));
 }
 
-// From the bytes, as many characters as come before the next digit: their key is their lower
-// case in UTF-8, so a character that is its own lower case keeps its bytes.
 // The key byte of each ASCII byte that is not a digit; 0xFF for the others.
 constexpr auto LetterKeys = [] {
     std::array<unsigned char, 256> keys{};
@@ -160,6 +159,8 @@ constexpr auto LetterKeys = [] {
     return keys;
 }();
 
+// From the bytes, as many characters as come before the next digit: their key is their lower
+// case in UTF-8, so a character that is its own lower case keeps its bytes.
 void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
 {
     // Local copies: what is written through a char pointer could be them.
