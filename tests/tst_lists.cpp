@@ -289,8 +289,8 @@ void TestLists::bytesOrderIsTheShownOrder_data()
     // Each byte that begins no valid sequence is U+FFFD as shown: names shown alike follow
     // their bytes, after the names they tie with by key but not by code point.
     QList<QByteArray> undecodable;
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        const QByteArray b(1, char(byte));
+    for (int first = 0x80; first <= 0xFF; ++first) {
+        const QByteArray b(1, char(first));
         undecodable << b << "a" + b << "a" + b + "b" << "A" + b + "b" << "a" + b + "9" << b + b << b + "\x80" << b + "\x80\x80"
                     << b + "\xbf\xbf\xbf" << b + "\xa0\x80" << b + "\x90\x80\x80" << b + "\x8f\xbf\xbf";
     }
@@ -375,12 +375,6 @@ void TestLists::decode_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text"); // the lossless form
-    const auto escaped = [](std::initializer_list<int> bytes) {
-        QString text;
-        for (int b : bytes)
-            text += QChar(char16_t(0xDC00 + b));
-        return text;
-    };
     QTest::newRow("ASCII") << QByteArray("plain.txt") << QStringLiteral("plain.txt");
     QTest::newRow("two, three and four bytes") << QByteArray("\xc3\xa9\xe6\x9d\xb1\xf0\x9f\x98\x80")
                                                << QStringLiteral("\u00e9\u6771") + QString::fromUcs4(U"\U0001F600", 1);
@@ -388,6 +382,12 @@ void TestLists::decode_data()
     QTest::newRow("U+FFFD itself") << QByteArray("\xef\xbf\xbd") << QStringLiteral("\ufffd");
     QTest::newRow("the last code point") << QByteArray("\xf4\x8f\xbf\xbf") << QString::fromUcs4(U"\U0010FFFF", 1);
 #if !defined(Q_OS_WIN)
+    const auto escaped = [](std::initializer_list<int> bytes) {
+        QString text;
+        for (int b : bytes)
+            text += QChar(char16_t(0xDC00 + b));
+        return text;
+    };
     QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QStringLiteral("caf") + escaped({0xE9});
     QTest::newRow("stray continuation") << QByteArray("\x80" "a\xbf") << escaped({0x80}) + u'a' + escaped({0xBF});
     QTest::newRow("overlong") << QByteArray("\xc0\xaf\xe0\x9f\xbf\xf0\x8f\xbf\xbf")
@@ -415,6 +415,7 @@ void TestLists::decode()
     QCOMPARE(NameList::decodeShown(bytes), shown);
 }
 
+#if !defined(Q_OS_WIN)
 namespace {
 
 // The well-formed UTF-8 sequences written out as ranges of bytes, first byte first: the
@@ -450,6 +451,7 @@ int wellFormedLength(const QByteArray &bytes, qsizetype at)
 }
 
 } // namespace
+#endif
 
 // Every name of one or two bytes, and every first byte followed by up to three bytes from
 // either side of each boundary: each well-formed sequence is its character, every other byte
