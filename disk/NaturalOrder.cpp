@@ -151,6 +151,21 @@ void putLetters(Out &out, Name &c, Name end)
     put(out, nextFolded(c, end));
 }
 
+// folded() for a character that is not ASCII, remembered: the names of a folder, and of a
+// tree, mostly keep to a few scripts, and asking Qt's tables costs more.
+char32_t foldedOften(char32_t c)
+{
+    struct Folded
+    {
+        char32_t code, lower; // no character above ASCII is 0
+    };
+    thread_local std::array<Folded, 1024> seen{};
+    Folded &entry = seen[c % seen.size()];
+    if (entry.code != c)
+        entry = {c, folded(c)};
+    return entry.lower;
+}
+
 // The key byte of each ASCII byte that is not a digit; 0xFF for the others.
 constexpr auto LetterKeys = [] {
     std::array<unsigned char, 256> keys{};
@@ -179,7 +194,7 @@ void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
         const char *next = p; // p itself stays in a register
         const char32_t code = nextShown(next, end.at);
         p = next;
-        const char32_t lower = folded(code);
+        const char32_t lower = foldedOften(code);
         if (lower != code || code == QChar::ReplacementCharacter) { // the bytes may be one undecodable
             Utf8Key to{out};
             put(to, lower);
