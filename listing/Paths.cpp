@@ -6,36 +6,6 @@
 
 namespace Paths {
 
-char32_t nextLossless(const char *&p, const char *end)
-{
-    const auto *at = reinterpret_cast<const unsigned char *>(p);
-    const unsigned char c = *at;
-    int more;
-    char32_t code;
-    char32_t least;
-    if (c < 0x80)
-        more = 0, least = 0, code = c;
-    else if ((c & 0xE0) == 0xC0)
-        more = 1, least = 0x80, code = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0)
-        more = 2, least = 0x800, code = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0)
-        more = 3, least = 0x10000, code = c & 0x07;
-    else
-        more = -1, least = 0, code = 0;
-    bool valid = more >= 0 && end - p > more;
-    for (int k = 1; valid && k <= more; ++k) {
-        valid = (at[k] & 0xC0) == 0x80;
-        code = (code << 6) | (at[k] & 0x3F);
-    }
-    if (!valid || code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++p;
-        return 0xDC00 + c; // a byte kept as itself
-    }
-    p += more + 1;
-    return code;
-}
-
 QString shown(QString text)
 {
     const qsizetype size = text.size();

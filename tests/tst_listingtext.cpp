@@ -145,7 +145,14 @@ QList<QByteArray> everyCharacter(const QString &before, int perName)
     for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF)
             continue;
-        name += before + QString::fromUcs4(&code, 1) + u'a';
+        // By hand: fromUcs4 would take U+FEFF for a byte-order mark and drop it.
+        name += before;
+        if (QChar::requiresSurrogates(code)) {
+            name += QChar(QChar::highSurrogate(code));
+            name += QChar(QChar::lowSurrogate(code));
+        } else
+            name += QChar(char16_t(code));
+        name += u'a';
         if (name.size() >= 4 * perName) {
             names.append(name.toUtf8());
             name.clear();
