@@ -148,7 +148,10 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
     return out.writeEncodedLine({QByteArrayView(head, size), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
 }
 
-char *writeProperCasedUtf8(char *out, QByteArrayView name)
+namespace {
+
+template<bool Capitalised>
+char *writeUtf8(char *out, QByteArrayView name)
 {
     const auto written = [&out](char c) { *out++ = c < 0x20 || c == 0x7F ? '?' : c; };
     bool atWordStart = true;
@@ -156,17 +159,18 @@ char *writeProperCasedUtf8(char *out, QByteArrayView name)
     const char *const end = p + name.size();
     while (p < end) {
         if (static_cast<unsigned char>(*p) < 0x80) {
-            written(properCased(*p++, atWordStart));
+            written(Capitalised ? properCased(*p, atWordStart) : *p);
+            ++p;
             continue;
         }
         char32_t code = Paths::nextLossless(p, end);
         if (code >= 0xDC80 && code <= 0xDCFF) {
             code = QChar::ReplacementCharacter; // an undecodable byte, as it is shown
-        } else if (code == 0x130) {
+        } else if (Capitalised && code == 0x130) {
             // The one character whose full lower case is two: "i" and a combining dot above.
             written(properCased('i', atWordStart));
             code = 0x307;
-        } else {
+        } else if (Capitalised) {
             code = QChar::toLower(code);
         }
         if (code < 0x80) { // the Kelvin sign lowers to "k"
@@ -191,6 +195,27 @@ char *writeProperCasedUtf8(char *out, QByteArrayView name)
         }
     }
     return out;
+}
+
+} // namespace
+
+char *writeProperCasedUtf8(char *out, QByteArrayView name)
+{
+    return writeUtf8<true>(out, name);
+}
+
+char *writeShownUtf8(char *out, QByteArrayView text)
+{
+    return writeUtf8<false>(out, text);
+}
+
+bool writeSectionHead(ListingFile &out, Utf8Name title)
+{
+    QVarLengthArray<char, 768> line(1 + 3 * title.bytes.size());
+    line[0] = ' ';
+    const qsizetype size = writeShownUtf8(line.data() + 1, title.bytes) - line.data();
+    const bool titled = out.writeEncodedLine({QByteArrayView(line.data(), size)});
+    return out.writeEncodedLine({indentedRule()}) && titled;
 }
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name)

@@ -49,6 +49,9 @@ inline char *writeNumber(char *out, qint64 number, int width = 1)
 QString withoutFinalPeriod(QString reason);
 
 bool writeSectionHead(ListingFile &out, QStringView title);
+struct Utf8Name;
+// The same with the title in UTF-8 (text that may hold controls), on a channel that writes UTF-8.
+bool writeSectionHead(ListingFile &out, Utf8Name title);
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry);
 // An entry in two parts, the folder's path (with its separator) and the name.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry);
@@ -68,6 +71,8 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
 // What that writes of the name, at `out`, which has room for 3 bytes a byte of the name;
 // returns its end.
 char *writeProperCasedUtf8(char *out, QByteArrayView name);
+// The same without the capitals: what the channel writes for the text the bytes show.
+char *writeShownUtf8(char *out, QByteArrayView text);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);
 

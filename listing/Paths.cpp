@@ -26,6 +26,19 @@ QString shown(QString text)
 
 QByteArray losslessBytes(QStringView text)
 {
+    // Text with no lone surrogate (the most by far) is its own UTF-8, which Qt encodes many
+    // characters at a time.
+    const char16_t *const units = text.utf16();
+    qsizetype lone = 0;
+    for (; lone < text.size(); ++lone) {
+        if (!QChar::isSurrogate(units[lone]))
+            continue;
+        if (!QChar::isHighSurrogate(units[lone]) || lone + 1 == text.size() || !QChar::isLowSurrogate(units[lone + 1]))
+            break;
+        ++lone;
+    }
+    if (lone == text.size())
+        return text.toUtf8();
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -201,12 +201,27 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     }
     // Undecodable bytes of the folder's path are shown as U+FFFD.
     const QString shown = Paths::shown(folder);
-    const QString title = mode == Mode::Names ? LeafName(shown, separator) : shown;
     // The path ends in its separator, so it is capitalised once for the whole section.
-    const QString prefix = mode == Mode::Paths ? ProperCase(PathPrefix(shown, separator)) : QString();
-    const QByteArray encodedPrefix = m_out.encoded(prefix);
+    const auto textPrefix = [&] { return mode == Mode::Paths ? ProperCase(PathPrefix(shown, separator)) : QString(); };
     const bool utf8 = m_out.writesUtf8();
-    writeSectionHead(m_out, title);
+    QString prefix;
+    QByteArray encodedPrefix;
+    if (utf8) {
+        // The path in UTF-8 once, capitalised and written from its bytes as the names are.
+        QByteArray path = shown.toUtf8();
+        const char slash = separator.toLatin1();
+        writeSectionHead(m_out, Utf8Name{mode == Mode::Names ? QByteArrayView(path).sliced(path.lastIndexOf(slash) + 1) : QByteArrayView(path)});
+        if (mode == Mode::Paths) {
+            if (!path.endsWith(slash))
+                path.append(slash);
+            encodedPrefix.resize(3 * path.size());
+            encodedPrefix.truncate(writeProperCasedUtf8(encodedPrefix.data(), path) - encodedPrefix.constData());
+        }
+    } else {
+        prefix = textPrefix();
+        encodedPrefix = m_out.encoded(prefix);
+        writeSectionHead(m_out, mode == Mode::Names ? LeafName(shown, separator) : shown);
+    }
     for (qsizetype k = 0; k < count; ++k) {
         // Names are written from their bytes, with nothing decoded, where the system allows.
         const QByteArrayView ascii = m_files.AsciiName(k);
@@ -215,8 +230,11 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
             writeItem(m_out, TreeIndent, k + 1, encodedPrefix, ascii);
         else if (!bytes.isEmpty())
             writeItem(m_out, TreeIndent, k + 1, encodedPrefix, Utf8Name{bytes});
-        else
+        else {
+            if (prefix.isEmpty())
+                prefix = textPrefix();
             writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
+        }
         ++m_entries;
         if (m_hooks.counted)
             m_hooks.counted(m_entries);

@@ -179,8 +179,8 @@ void TestListingText::utf8ItemsAreWrittenAsText_data()
     QTest::newRow("controls") << QList<QByteArray>{"\xc2\x85next \xc2\x9f" "end", "tab\there \x01\x7f \xc3\xa9", "\r\n\xc3\xa9"};
 }
 
-// Names that are not printable ASCII are capitalised from their UTF-8 bytes: the lines are
-// those of the text path, which decodes them and capitalises the text.
+// Names that are not printable ASCII are capitalised from their UTF-8 bytes, and titles
+// written from them: the lines are those of the text path, which decodes the text first.
 void TestListingText::utf8ItemsAreWrittenAsText()
 {
     QFETCH(QList<QByteArray>, names);
@@ -198,6 +198,9 @@ void TestListingText::utf8ItemsAreWrittenAsText()
     for (qsizetype k = 0; k < names.size(); ++k) {
         writeItem(fromBytes, TreeIndent, k + 1, encodedPrefix, Utf8Name{names[k]});
         writeItem(fromText, TreeIndent, k + 1, prefix, ProperCase(NameList::decodeShown(names[k])));
+        // A section's title too, which is written as it is shown, not capitalised.
+        writeSectionHead(fromBytes, Utf8Name{names[k]});
+        writeSectionHead(fromText, NameList::decodeShown(names[k]));
     }
     QVERIFY(fromBytes.close());
     QVERIFY(fromText.close());
