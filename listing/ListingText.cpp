@@ -9,6 +9,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace Listing {
@@ -150,6 +151,21 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
 
 namespace {
 
+// QChar::toLower, remembered: the names of a tree mostly keep to a few scripts, and asking
+// Qt's tables for every character costs more.
+char32_t lowered(char32_t code)
+{
+    struct Lowered
+    {
+        char32_t code, lower; // no character above ASCII is 0
+    };
+    thread_local std::array<Lowered, 1024> seen{};
+    Lowered &entry = seen[code % seen.size()];
+    if (entry.code != code)
+        entry = {code, QChar::toLower(code)};
+    return entry.lower;
+}
+
 template<bool Capitalised>
 char *writeUtf8(char *out, QByteArrayView name)
 {
@@ -171,7 +187,7 @@ char *writeUtf8(char *out, QByteArrayView name)
             written(properCased('i', atWordStart));
             code = 0x307;
         } else if (Capitalised) {
-            code = QChar::toLower(code);
+            code = lowered(code);
         }
         if (code < 0x80) { // the Kelvin sign lowers to "k"
             written(properCased(char(code), atWordStart));
