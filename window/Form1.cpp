@@ -37,6 +37,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -86,7 +87,9 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
       m_drives(new DriveList(this)),
       m_folders(new DiskFolderList(m_cache, this)),
       m_files(new DiskFileList(m_cache, this)),
-      CommonDialog1(dialog)
+      CommonDialog1(dialog),
+      m_listFrames(new FramePacer(this)),
+      m_counterFrames(new FramePacer(this))
 {
     QAccessible::installFactory(windowInterface);
     ListBoxes::installAccessibleInterfaces();
@@ -151,8 +154,8 @@ void Form1::createControls()
     ui.Frame1 = new QGroupBox(this);
     ui.Check1 = new QCheckBox(tr("&Include all sub folders "), ui.Frame1);
     ui.Combo1 = new QComboBox(ui.Frame1);
-    ui.File1 = new FileListBox(m_files, ui.Frame1);
-    ui.Dir1 = new DirListBox(m_folders, ui.Frame1);
+    ui.File1 = new FileListBox(m_files, m_listFrames, ui.Frame1);
+    ui.Dir1 = new DirListBox(m_folders, m_listFrames, ui.Frame1);
     ui.Drive1 = new DriveListBox(m_drives, ui.Frame1);
     ui.Label1 = new QLabel(tr("File Type"), ui.Frame1);
 
@@ -304,6 +307,10 @@ void Form1::connectHandlers()
     connect(ui.Dir1, &DirListBox::openFailed, this, [this](const QString &path, const QString &reason) {
         warn(cannotOpen(path, reason));
     });
+    connect(m_counterFrames, &FramePacer::frame, this, [this] {
+        if (m_countToShow >= 0)
+            setLabel2(u' ' + QString::number(std::exchange(m_countToShow, -1)), false);
+    });
 }
 
 void Form1::Form1_Load()
@@ -451,28 +458,35 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
 
     m_walking = true;
     setBrowsingEnabled(false);
-    m_sinceCount.invalidate();
+    m_listFrames->setInterval(ListBoxes::WalkFrameInterval);
     qint64 listed = 0;
     {
         FolderCache::Hold hold(m_cache);
         TreeWalk::Hooks hooks;
-        hooks.yield = [this] {
+        // What the folders written since the last yield changed is shown before the events
+        // run, so that they see it and one pass paints it all.
+        hooks.yield = [this, &listed, asked = qint64(0)]() mutable {
+            if (listed != asked) {
+                asked = m_countToShow = listed;
+                m_counterFrames->ask();
+            }
+            m_listFrames->showIfDue();
+            m_counterFrames->showIfDue();
             QCoreApplication::processEvents();
             return !m_closing;
         };
-        hooks.counted = [this, &listed](qint64 count) {
-            listed = count;
-            showCount(count, false);
-        };
+        hooks.counted = [&listed](qint64 count) { listed = count; };
         Listing::writeListing(m_listing, choice, *m_folders, *m_files, hooks);
     }
     m_walking = false;
+    m_countToShow = -1;
+    m_listFrames->setInterval(ListBoxes::FrameInterval);
     if (m_closing)
         return; // the close steps have already closed the file and written the footer
 
     setBrowsingEnabled(true);
     if (listed > 0)
-        showCount(listed, true);
+        showCount(listed);
     // Shows the folders as they are now, not as they were when the walk read them; the file
     // list follows a folder list that re-read.
     if (!m_folders->Refresh())
@@ -498,13 +512,10 @@ void Form1::setBrowsingEnabled(bool enabled)
         w->setEnabled(enabled);
 }
 
-// The counter shows the running total with one leading space, at screen rate at most.
-void Form1::showCount(qint64 count, bool now)
+// The counter shows a walk's total with one leading space.
+void Form1::showCount(qint64 count)
 {
-    if (!now && m_sinceCount.isValid() && m_sinceCount.elapsed() < ListBoxes::FrameInterval)
-        return;
-    m_sinceCount.start();
-    setLabel2(u' ' + QString::number(count), now);
+    setLabel2(u' ' + QString::number(count));
 }
 
 // Label2 sizes itself to its text around its centre. Screen readers hear of the number when

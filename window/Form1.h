@@ -5,7 +5,6 @@
 #include "FolderCache.h"
 #include "ListingFile.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QWidget>
 
@@ -17,6 +16,7 @@ class DirListBox;
 class DriveListBox;
 class DriveList;
 class FileListBox;
+class FramePacer;
 class DiskFileList;
 class DiskFolderList;
 class QCheckBox;
@@ -107,7 +107,7 @@ private:
     void makeTreeListing(const Listing::Choice &choice);
     void makeFolderListing(const Listing::Choice &choice);
     void setBrowsingEnabled(bool enabled);
-    void showCount(qint64 count, bool now);
+    void showCount(qint64 count);
     void setLabel2(const QString &text, bool announce = true);
     void warn(const QString &text);
     static QString cannotWrite(const QString &path, const QString &reason);
@@ -127,5 +127,7 @@ private:
     bool m_walking = false;
     bool m_closing = false;
     bool m_centred = false;
-    QElapsedTimer m_sinceCount;
+    FramePacer *m_listFrames;
+    FramePacer *m_counterFrames;
+    qint64 m_countToShow = -1; // the walk's total, for the counter's next frame
 };

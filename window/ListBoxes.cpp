@@ -56,19 +56,20 @@ public:
     }
 };
 
-// A list view that shows a model's names and catches up with it at most once a frame.
+// A list view that shows a model's names and catches up with it at the window's next frame.
 template<typename Box, typename Model>
-void followAtScreenRate(Box *box, QTimer &update, Model *model)
+void followAtScreenRate(Box *box, bool &behind, FramePacer *frames, Model *model)
 {
     useWhiteList(box);
     box->setEditTriggers(QAbstractItemView::NoEditTriggers);
     box->setUniformItemSizes(true);
-    update.setSingleShot(true);
-    update.setInterval(FrameInterval);
-    QObject::connect(&update, &QTimer::timeout, box, &Box::sync);
-    QObject::connect(model, &Model::changed, box, [&update] {
-        if (!update.isActive())
-            update.start();
+    QObject::connect(model, &Model::changed, box, [&behind, frames] {
+        behind = true;
+        frames->ask();
+    });
+    QObject::connect(frames, &FramePacer::frame, box, [box, &behind] {
+        if (behind)
+            box->sync();
     });
 }
 
@@ -205,6 +206,47 @@ void ListBoxes::installAccessibleInterfaces()
     QAccessible::installFactory(accessibleInterface); // once: Qt keeps each factory once
 }
 
+FramePacer::FramePacer(QObject *parent, int interval) : QObject(parent), m_interval(interval)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &FramePacer::showIfDue);
+}
+
+void FramePacer::setInterval(int interval)
+{
+    m_interval = interval;
+    if (m_asked)
+        m_timer.start(int(untilDue()));
+}
+
+qint64 FramePacer::untilDue() const
+{
+    return m_sinceFrame.isValid() ? std::max<qint64>(0, m_interval - m_sinceFrame.elapsed()) : 0;
+}
+
+void FramePacer::ask()
+{
+    if (m_asked)
+        return;
+    m_asked = true;
+    m_timer.start(int(untilDue()));
+}
+
+void FramePacer::showIfDue()
+{
+    if (!m_asked)
+        return;
+    if (const qint64 wait = untilDue(); wait > 0) {
+        if (!m_timer.isActive())
+            m_timer.start(int(wait));
+        return;
+    }
+    m_timer.stop();
+    m_asked = false;
+    m_sinceFrame.start();
+    emit frame();
+}
+
 DriveListBox::DriveListBox(DriveList *model, QWidget *parent) : QComboBox(parent), m_model(model)
 {
     ListBoxes::installAccessibleInterfaces();
@@ -227,25 +269,26 @@ void DriveListBox::sync()
         setCurrentIndex(int(drives.indexOf(drive)));
 }
 
-DirListBox::DirListBox(DiskFolderList *model, QWidget *parent)
+DirListBox::DirListBox(DiskFolderList *model, FramePacer *frames, QWidget *parent)
     : QListView(parent), m_model(model),
       m_rows(new FolderRows(style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_DirIcon), this))
 {
     setModel(m_rows);
     setItemDelegate(new IndentDelegate(this));
     setIconSize(QSize(16, 16));
-    followAtScreenRate(this, m_update, m_model);
+    followAtScreenRate(this, m_behind, frames, m_model);
     connect(this, &QListView::doubleClicked, this, &DirListBox::open);
     sync();
 }
 
 void DirListBox::sync()
 {
-    m_update.stop();
+    m_behind = false;
     m_rows->show(m_model->Path(), m_model->contents());
     m_openRow = m_rows->openRow();
     setCurrentIndex(m_rows->index(m_openRow, 0));
     scrollTo(currentIndex());
+    executeDelayedItemsLayout(); // laid out now: painted in this frame, not in one more
 }
 
 QString DirListBox::rowPath(int row) const
@@ -281,18 +324,19 @@ void DirListBox::open(const QModelIndex &index)
         emit openFailed(path, m_model->ErrorString());
 }
 
-FileListBox::FileListBox(DiskFileList *model, QWidget *parent)
+FileListBox::FileListBox(DiskFileList *model, FramePacer *frames, QWidget *parent)
     : QListView(parent), m_model(model), m_rows(new FileRows(this))
 {
     setModel(m_rows);
-    followAtScreenRate(this, m_update, m_model);
+    followAtScreenRate(this, m_behind, frames, m_model);
     sync();
 }
 
 void FileListBox::sync()
 {
-    m_update.stop();
+    m_behind = false;
     m_rows->show(m_model->shown());
+    executeDelayedItemsLayout();
 }
 
 CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent)

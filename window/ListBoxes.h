@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
 #include <QTimer>
@@ -13,6 +14,10 @@ class DriveList;
 namespace ListBoxes {
 // How often views and the counter may repaint while code moves the lists: one screen frame.
 inline constexpr int FrameInterval = 16; // ms
+// How often the lists follow a tree walk. Repainting both lists takes about a millisecond, and
+// at screen rate that was much of what the window added to the walk; the counter, cheap to
+// repaint, keeps the screen's rate.
+inline constexpr int WalkFrameInterval = 100; // ms
 // White with black text, as the window's lists and its pattern box are.
 void useWhiteList(QWidget *widget);
 // What screen readers are told of the drive box and the counter; before the first of them is
@@ -23,6 +28,36 @@ class DiskFileList;
 class DiskFolderList;
 class FolderRows;
 class FileRows;
+
+// Frames for views that follow what code changes: every view that fell behind catches up in
+// the same frame, so that the window repaints once for all of them, and once an interval at
+// most.
+class FramePacer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FramePacer(QObject *parent, int interval = ListBoxes::FrameInterval);
+    void setInterval(int interval);
+    // Something to show: a frame follows at the next pass of the event loop once the interval
+    // has gone by since the last. Cheap when asked again before it.
+    void ask();
+    // The frame asked for, now, if it is due. A walk calls it just before its yield, so that
+    // the yield paints what changed since the last.
+    void showIfDue();
+
+signals:
+    // Each view catches up here.
+    void frame();
+
+private:
+    qint64 untilDue() const;
+
+    QTimer m_timer;
+    QElapsedTimer m_sinceFrame;
+    int m_interval;
+    bool m_asked = false;
+};
 
 class DriveListBox : public QComboBox
 {
@@ -43,8 +78,8 @@ class DirListBox : public QListView
     Q_OBJECT
 
 public:
-    DirListBox(DiskFolderList *model, QWidget *parent);
-    // Shows the model now rather than at the next repaint.
+    DirListBox(DiskFolderList *model, FramePacer *frames, QWidget *parent);
+    // Shows the model now rather than at the next frame.
     void sync();
     // Full path shown in a row: ancestors, the open folder, then its subfolders.
     QString rowPath(int row) const;
@@ -63,7 +98,7 @@ private:
 
     DiskFolderList *m_model;
     FolderRows *m_rows;
-    QTimer m_update;
+    bool m_behind = false;
     int m_openRow = 0;
 };
 
@@ -72,13 +107,13 @@ class FileListBox : public QListView
     Q_OBJECT
 
 public:
-    FileListBox(DiskFileList *model, QWidget *parent);
+    FileListBox(DiskFileList *model, FramePacer *frames, QWidget *parent);
     void sync();
 
 private:
     DiskFileList *m_model;
     FileRows *m_rows;
-    QTimer m_update;
+    bool m_behind = false;
 };
 
 // The number of entries a tree listing has written. It repaints as often as the walk tells
