@@ -38,7 +38,7 @@ FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
         ++m_cache.m_generation; // what was read before the walk is not current for it
         m_cache.m_reader.keepPlaces(true);
         if (const int readers = ReadAhead::readers(); readers > 1)
-            m_cache.m_readAhead = std::make_unique<ReadAhead>(readers);
+            m_cache.m_readAhead = std::make_unique<ReadAhead>(readers, ReadAhead::MostAhead, ReadAhead::mostReaders());
     }
 }
 
