@@ -132,6 +132,7 @@ ReadAhead::~ReadAhead()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true; // no reader is added from here on
+        m_stop.store(true);
     }
     m_work.notify_all();
     for (std::thread &thread : m_threads)
@@ -239,6 +240,10 @@ void ReadAhead::serve()
         unlockAndNotify(lock);
         for (std::size_t i = 0; i < taken; ++i) {
             Job &job = jobs[i];
+            if (m_stop.load(std::memory_order_relaxed)) {
+                taken = i; // the rest of the batch is left: the walk has ended
+                break;
+            }
             if (m_beforeReading)
                 m_beforeReading(job.path);
             const bool read = readFolder(reader, job.path, job.contents, nullptr, job.parent);

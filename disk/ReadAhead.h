@@ -134,6 +134,7 @@ private:
     QHash<QString, std::string> m_queued;   // the cursors' keys in m_queue, by their folder's path
     bool m_started = false;
     bool m_stopping = false;
+    std::atomic<bool> m_stop{false}; // m_stopping, for a reader between its readings
     int m_idle = 0;
     enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
     std::atomic<unsigned> m_arrivals{0}; // readings handed over: the walk looks for a change
