@@ -75,6 +75,18 @@ long waitsSoFar()
 #endif
 }
 
+// A reading blocked when its thread let go of its processor during it (not merely preempted)
+// for longer than reading a folder of that size from memory takes: short waits for a lock in
+// the kernel or the allocator are no reason to add readers.
+bool blocked(long waitsBefore, long waitsAfter, std::chrono::steady_clock::time_point began,
+             const FolderContents &contents)
+{
+    if (waitsBefore == waitsAfter)
+        return false;
+    const auto entries = contents.folders.size() + contents.files.size();
+    return std::chrono::steady_clock::now() - began > std::chrono::microseconds(40 + entries);
+}
+
 // Readings that blocked one after another before a reader is added: one alone may be chance.
 constexpr int BlockedToGrow = 2;
 // Cursors that hold their folder open, beside the readers' own few.
@@ -244,6 +256,7 @@ void ReadAhead::serve()
                 taken = i; // the rest of the batch is left: the walk has ended
                 break;
             }
+            const auto began = std::chrono::steady_clock::now();
             if (m_beforeReading)
                 m_beforeReading(job.path);
             const bool read = readFolder(reader, job.path, job.contents, nullptr, job.parent);
@@ -254,7 +267,7 @@ void ReadAhead::serve()
                 job.held = reader.held(job.path);
 #endif
             const long now = waitsSoFar();
-            blockedInRow = now != waits ? blockedInRow + 1 : 0;
+            blockedInRow = blocked(waits, now, began, job.contents) ? blockedInRow + 1 : 0;
             waits = now;
         }
         if (!lock.try_lock()) {
@@ -545,13 +558,14 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     // The walk reads what no reader has got to: a reading of its own that blocks says, as a
     // reader's does, that more readers would pay.
     const long waits = waitsSoFar();
+    const auto began = std::chrono::steady_clock::now();
     const bool read = readFolder(own, path, out, error, parent);
     parent.reset();
-    const bool blocked = waitsSoFar() != waits;
-    if (!read && !blocked)
+    const bool waited = blocked(waits, waitsSoFar(), began, out);
+    if (!read && !waited)
         return false;
     Lock lock = lockSoon();
-    m_blockedInRow = blocked ? m_blockedInRow + 1 : 0;
+    m_blockedInRow = waited ? m_blockedInRow + 1 : 0;
     if (m_blockedInRow >= BlockedToGrow) {
         m_blockedInRow = 0;
         grow();
