@@ -63,28 +63,38 @@ int usableCores()
     return int(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-// The times this thread has let go of its processor to wait (for a disk, a file server, a
-// lock): a reading during which it did blocked, and others could have been under way meanwhile.
-long waitsSoFar()
+// What this thread has waited for so far: the times it let go of its processor to wait (for a
+// file server, a lock), and the reads from a disk it waited for.
+struct Waits
+{
+    long any = 0;
+    long disk = 0;
+    bool operator==(const Waits &) const = default;
+};
+
+Waits waitsSoFar()
 {
 #if defined(Q_OS_LINUX)
     rusage usage {};
-    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
-#else
-    return 0;
+    if (::getrusage(RUSAGE_THREAD, &usage) == 0)
+        return {usage.ru_nvcsw, usage.ru_inblock};
 #endif
+    return {};
 }
 
-// A reading blocked when its thread let go of its processor during it (not merely preempted)
-// for longer than reading a folder of that size from memory takes: short waits for a lock in
-// the kernel or the allocator are no reason to add readers.
-bool blocked(long waitsBefore, long waitsAfter, std::chrono::steady_clock::time_point began,
+// A reading blocked when it waited for a disk, or let go of its processor (not merely
+// preempted) for far longer than reading a folder of that size from memory takes, as for a
+// file server. The allocator's and the kernel's locks are waited for too, a few hundred
+// microseconds at most: no reason to add readers.
+bool blocked(const Waits &before, const Waits &after, std::chrono::steady_clock::time_point began,
              const FolderContents &contents)
 {
-    if (waitsBefore == waitsAfter)
+    if (after.disk != before.disk)
+        return true;
+    if (after.any == before.any)
         return false;
     const auto entries = contents.folders.size() + contents.files.size();
-    return std::chrono::steady_clock::now() - began > std::chrono::microseconds(40 + entries);
+    return std::chrono::steady_clock::now() - began > std::chrono::microseconds(1000 + entries);
 }
 
 // Readings that blocked one after another before a reader is added: one alone may be chance.
@@ -219,7 +229,7 @@ void ReadAhead::serve()
         Held held;
     };
     std::vector<Job> jobs;
-    long waits = waitsSoFar();
+    Waits waits = waitsSoFar();
     int blockedInRow = 0;
     // One turn of the lock for each few folders: what was read is handed over and the next
     // ones taken. Far ahead of the walk, a reader takes several at a time: the walk will not
@@ -266,7 +276,7 @@ void ReadAhead::serve()
             if (read)
                 job.held = reader.held(job.path);
 #endif
-            const long now = waitsSoFar();
+            const Waits now = waitsSoFar();
             blockedInRow = blocked(waits, now, began, job.contents) ? blockedInRow + 1 : 0;
             waits = now;
         }
@@ -557,7 +567,7 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     }
     // The walk reads what no reader has got to: a reading of its own that blocks says, as a
     // reader's does, that more readers would pay.
-    const long waits = waitsSoFar();
+    const Waits waits = waitsSoFar();
     const auto began = std::chrono::steady_clock::now();
     const bool read = readFolder(own, path, out, error, parent);
     parent.reset();
