@@ -85,16 +85,18 @@ Waits waitsSoFar()
 // A reading blocked when it waited for a disk, or let go of its processor (not merely
 // preempted) for far longer than reading a folder of that size from memory takes, as for a
 // file server. The allocator's and the kernel's locks are waited for too, a few hundred
-// microseconds at most: no reason to add readers.
-bool blocked(const Waits &before, const Waits &after, std::chrono::steady_clock::time_point began,
-             const FolderContents &contents)
+// microseconds at most: no reason to add readers. A reading as quick as one from memory is
+// not asked about (the asking costs a call): `since` is then left as it was.
+bool blocked(Waits *since, std::chrono::steady_clock::time_point began, const FolderContents &contents)
 {
-    if (after.disk != before.disk)
-        return true;
-    if (after.any == before.any)
+    const auto took = std::chrono::steady_clock::now() - began;
+    const auto entries = std::chrono::microseconds(contents.folders.size() + contents.files.size());
+    if (took <= std::chrono::microseconds(40) + entries)
         return false;
-    const auto entries = contents.folders.size() + contents.files.size();
-    return std::chrono::steady_clock::now() - began > std::chrono::microseconds(1000 + entries);
+    const Waits now = waitsSoFar();
+    const bool waited = now.disk != since->disk || (now.any != since->any && took > std::chrono::microseconds(1000) + entries);
+    *since = now;
+    return waited;
 }
 
 // Readings that blocked one after another before a reader is added: one alone may be chance.
@@ -276,9 +278,7 @@ void ReadAhead::serve()
             if (read)
                 job.held = reader.held(job.path);
 #endif
-            const Waits now = waitsSoFar();
-            blockedInRow = blocked(waits, now, began, job.contents) ? blockedInRow + 1 : 0;
-            waits = now;
+            blockedInRow = blocked(&waits, began, job.contents) ? blockedInRow + 1 : 0;
         }
         if (!lock.try_lock()) {
             relock(lock);
@@ -567,11 +567,11 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     }
     // The walk reads what no reader has got to: a reading of its own that blocks says, as a
     // reader's does, that more readers would pay.
-    const Waits waits = waitsSoFar();
+    Waits waits = waitsSoFar();
     const auto began = std::chrono::steady_clock::now();
     const bool read = readFolder(own, path, out, error, parent);
     parent.reset();
-    const bool waited = blocked(waits, waitsSoFar(), began, out);
+    const bool waited = blocked(&waits, began, out);
     if (!read && !waited)
         return false;
     Lock lock = lockSoon();
