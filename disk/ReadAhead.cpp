@@ -432,7 +432,8 @@ bool ReadAhead::hasRoom() const
 
 void ReadAhead::wake(bool all)
 {
-    if (m_idle == 0 || !hasWork() || !hasRoom())
+    // Readers held back by the bound are woken once a batch of room is free, not at every folder.
+    if (m_idle == 0 || !hasWork() || int(m_folders.size()) > m_most - std::max(1, m_most / 8) || m_weight >= MostWeight)
         return;
     if (all || m_wake == Wake::None)
         m_wake = all ? Wake::All : Wake::One;
@@ -525,7 +526,6 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
         m_weight -= taken->weight;
         m_placeOf.remove(path);
         m_folders.erase(at);
-        // Readers held back by the bound go on once a batch of room is free, not at every folder.
         if (int(m_folders.size()) == m_most - std::max(1, m_most / 8) || (heavy && m_weight < MostWeight))
             wake(true);
         passed(*key);
