@@ -88,6 +88,8 @@ public:
     Held held(const QString &path) const;
     // Reads a subfolder of `parent`'s folder, opened inside it as a walk alone would open it.
     bool read(const QString &path, FolderContents &out, QString *error, const Held &parent);
+    // Size and time of an entry of a folder held open, as facts() gives them.
+    static EntryFacts facts(const Held &folder, QByteArrayView name);
 #endif
 
 private:

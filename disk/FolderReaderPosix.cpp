@@ -524,6 +524,25 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     return true;
 }
 
+namespace {
+
+EntryFacts factsOf(const struct stat &st)
+{
+    return {true, S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size), qint64(st.st_mtime)};
+}
+
+} // namespace
+
+EntryFacts FolderReader::facts(const Held &folder, QByteArrayView name)
+{
+    const QByteArray leaf = name.toByteArray();
+    struct stat st {};
+    if (::fstatat(folder->fd, leaf.constData(), &st, AT_NO_AUTOMOUNT) == 0
+        || ::fstatat(folder->fd, leaf.constData(), &st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) == 0)
+        return factsOf(st);
+    return {};
+}
+
 EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
 {
     int at = AT_FDCWD;
@@ -555,5 +574,5 @@ EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
         if (at < 0 || !ask())
             return {};
     }
-    return {true, S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size), qint64(st.st_mtime)};
+    return factsOf(st);
 }

@@ -388,6 +388,8 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
         entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
         m_weight += entry.weight;
         // What a link leads to may be listed already: only the walk can tell, once it gets there.
+        if (m_keepFolders)
+            entry.folder = held;
         if (!entry.link)
             schedule(key, entry.path, contents, std::move(held));
         entry.contents = std::move(contents);
@@ -546,7 +548,18 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
     return Claim::Unknown;
 }
 
+void ReadAhead::keepFolders()
+{
+    const std::lock_guard lock(m_mutex);
+    m_keepFolders = true;
+}
+
 bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error)
+{
+    return read(own, path, out, error, nullptr);
+}
+
+bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder)
 {
     std::string key;
     Claim claimed;
@@ -557,6 +570,8 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
         claimed = claim(lock, path, &taken, &key, &parent);
         if (claimed == Claim::Taken) {
             out = std::move(taken.contents);
+            if (folder)
+                *folder = std::move(taken.folder);
             if (taken.link)
                 schedule(key, path, out, nullptr);
             wake(false);
@@ -580,13 +595,15 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
         m_blockedInRow = 0;
         grow();
     }
-    if (read && claimed == Claim::Own) {
-        Held held;
+    Held held;
 #if defined(Q_OS_UNIX)
+    if (read)
         held = own.held(path);
 #endif
+    if (folder)
+        *folder = held;
+    if (read && claimed == Claim::Own)
         schedule(key, path, out, std::move(held));
-    }
     wake(false);
     unlockAndNotify(lock);
     return read;

@@ -71,6 +71,17 @@ public:
     // on: set before it. Tests make readings slow with it.
     void beforeReading(std::function<void(const QString &path)> hook) { m_beforeReading = std::move(hook); }
 
+#if defined(Q_OS_UNIX)
+    using Held = FolderReader::Held;
+#else
+    using Held = std::shared_ptr<const void>; // Windows opens every folder by its path
+#endif
+    // As read() above; `folder` gets the folder held open where it is (for its entries' facts).
+    bool read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder);
+    // The walk asks for its entries' facts: from now on, the folders read ahead stay open until
+    // the walk takes them.
+    void keepFolders();
+
 private:
     // A folder handed to a reader, by its place in the walk's order.
     struct Entry
@@ -81,13 +92,9 @@ private:
         State state = Reading;
         FolderContents contents;
         qint64 weight = 0; // about the memory its contents take
+        Held folder;       // held open, while the walk asks for facts
     };
     // The subfolders of a folder that have not yet been handed out.
-#if defined(Q_OS_UNIX)
-    using Held = FolderReader::Held;
-#else
-    using Held = std::shared_ptr<const void>; // Windows opens every folder by its path
-#endif
     struct Cursor
     {
         std::string key; // the folder's own place
@@ -144,6 +151,7 @@ private:
     int m_mostEver = 0;
     int m_taken = 0;
     int m_held = 0; // cursors holding their folder open
+    bool m_keepFolders = false;
     int m_blockedInRow = 0; // the walk's own readings that blocked, one after another
     std::function<void(const QString &)> m_beforeReading;
     std::vector<std::thread> m_threads;

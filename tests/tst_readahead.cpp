@@ -290,6 +290,7 @@ private slots:
     void readersGrowWhileReadingsBlock_data();
     void readersGrowWhileReadingsBlock();
     void stopLeavesWhatWasHandedOut();
+    void rowsAreReadAheadToo();
 };
 
 void TestReadAhead::readersAreSetByOneSwitch_data()
@@ -577,6 +578,23 @@ void TestReadAhead::stopLeavesWhatWasHandedOut()
     QVERIFY2(begunAfter.load() <= readers, qPrintable(QStringLiteral("%1 readings begun after the end, %2 readers")
                                                           .arg(begunAfter.load()).arg(readers)));
     QVERIFY(begun.load() < Wide);
+}
+
+// Rows ask for each entry's size and time, in the folder the readers hold open: the walk keeps
+// its readers to the end, and writes the rows a walk alone writes.
+void TestReadAhead::rowsAreReadAheadToo()
+{
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    makeCube(dir.path(), 4);
+    const QString out = output.filePath(QStringLiteral("out.csv"));
+    QList<int> running;
+    const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &running);
+    QCOMPARE(running.size(), 1 + 4 + 16 + 64);
+    QCOMPARE(running.back(), 4);
+    QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
+    QCOMPARE(ahead.count(",file,"), 64);
 }
 
 QTEST_GUILESS_MAIN(TestReadAhead)
