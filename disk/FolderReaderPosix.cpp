@@ -435,11 +435,9 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     State &state = *m_state;
     auto &places = state.places;
     if (parent && state.keepPlaces && (places.empty() || places.back() != parent)) {
-        // What lies above the parent stays held: the next readings may go up there.
-        while (!places.empty() && !Paths::isInside(parent->path, places.back()->path))
-            places.pop_back();
-        if (places.size() == MostPlaces)
-            places.erase(places.begin() + MostPlaces / 2);
+        // The parent alone: many readers at once, each holding a whole chain of folders
+        // above it, would hold far more open than the system allows a process.
+        places.clear();
         places.push_back(std::const_pointer_cast<Place>(parent));
     }
     return read(path, out, error);

@@ -69,7 +69,6 @@ struct Waits
 {
     long any = 0;
     long disk = 0;
-    bool operator==(const Waits &) const = default;
 };
 
 Waits waitsSoFar()
@@ -387,9 +386,9 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
     if (state == Entry::Read) {
         entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
         m_weight += entry.weight;
-        // What a link leads to may be listed already: only the walk can tell, once it gets there.
         if (m_keepFolders)
             entry.folder = held;
+        // What a link leads to may be listed already: only the walk can tell, once it gets there.
         if (!entry.link)
             schedule(key, entry.path, contents, std::move(held));
         entry.contents = std::move(contents);

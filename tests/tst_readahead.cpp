@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -144,7 +145,7 @@ enum class Kind { Names, Paths, Csv };
 // it) at the folder `stopAt` when that is not 0. `running` gets the reader threads counted at
 // each folder.
 QByteArray listTree(const QString &start, Kind kind, int readers, const QString &output, int stopAt = 0,
-                    QList<int> *running = nullptr)
+                    QList<int> *running = nullptr, const std::function<void(int)> &atFolder = {})
 {
     const Readers set(readers);
     FolderCache cache;
@@ -160,10 +161,13 @@ QByteArray listTree(const QString &start, Kind kind, int readers, const QString 
     {
         FolderCache::Hold hold(cache);
         int folders = 0;
+        int yields = 0;
         TreeWalk::Hooks hooks;
         hooks.yield = [&] {
             if (running)
                 running->append(ReadAhead::threadsRunning());
+            if (atFolder)
+                atFolder(++yields);
             return stopAt == 0 || ++folders < stopAt;
         };
         TreeWalk walk(dir, files, out, hooks);
@@ -291,6 +295,7 @@ private slots:
     void readersGrowWhileReadingsBlock();
     void stopLeavesWhatWasHandedOut();
     void rowsAreReadAheadToo();
+    void treeMovedWhileWalkedListsAsAlone();
 };
 
 void TestReadAhead::readersAreSetByOneSwitch_data()
@@ -595,6 +600,35 @@ void TestReadAhead::rowsAreReadAheadToo()
     QCOMPARE(running.back(), 4);
     QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
     QCOMPARE(ahead.count(",file,"), 64);
+}
+
+// A walk alone opens each folder inside its parent, which it holds open: a tree moved away while
+// it is walked is listed whole, under the paths the walk began with. Readers open each folder
+// inside its parent too, whoever read the parent, and list what a walk alone lists.
+void TestReadAhead::treeMovedWhileWalkedListsAsAlone()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    const QString start = dir.filePath(QStringLiteral("start"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    makeCube(start, 7); // more folders than are read ahead before the move
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    const auto moveAway = [&](int folder) {
+        if (folder == 2)
+            QVERIFY(QDir().rename(start, moved));
+    };
+    const QByteArray alone = listTree(start, Kind::Paths, 1, out, 0, nullptr, moveAway);
+    QVERIFY(QDir().rename(moved, start));
+    QCOMPARE(alone.count("F.Txt"), 343);
+    for (int readers : {2, 8}) {
+        QCOMPARE(listTree(start, Kind::Paths, readers, out, 0, nullptr, moveAway), alone);
+        QVERIFY(QDir().rename(moved, start));
+    }
+#else
+    QSKIP("Windows opens every folder by its whole path");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestReadAhead)
