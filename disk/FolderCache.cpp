@@ -38,7 +38,7 @@ FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
         ++m_cache.m_generation; // what was read before the walk is not current for it
         m_cache.m_reader.keepPlaces(true);
         if (const int readers = ReadAhead::readers(); readers > 1)
-            m_cache.m_readAhead = std::make_unique<ReadAhead>(readers);
+            m_cache.m_readAhead = std::make_unique<ReadAhead>(readers, ReadAhead::MostAhead, ReadAhead::mostReaders());
     }
 }
 
@@ -46,16 +46,26 @@ FolderCache::Hold::~Hold()
 {
     if (--m_cache.m_holds == 0) {
         m_cache.m_readAhead.reset(); // the readers stop with the walk
+#if defined(Q_OS_UNIX)
+        m_cache.m_readLast.reset();
+#endif
         m_cache.m_reader.keepPlaces(false);
     }
 }
 
-// Facts are cheap only in a folder the walk's own reader holds open, where each entry is asked
-// for by its name alone: a walk that asks for them (to write rows) reads its folders itself
-// from then on.
+// Facts are cheap in a folder held open, where each entry is asked for by its name alone: a
+// walk that asks for them (to write rows) has the folders read ahead kept open for it.
 EntryFacts FolderCache::facts(const QString &folder, QByteArrayView name)
 {
-    m_readAhead.reset();
+#if defined(Q_OS_UNIX)
+    if (m_readAhead) {
+        if (m_readLast && m_readLastPath == folder)
+            return FolderReader::facts(m_readLast, name);
+        m_readAhead->keepFolders();
+    }
+#else
+    m_readAhead.reset(); // Windows asks by the whole path: its reader alone keeps its places
+#endif
     return m_reader.facts(folder, name);
 }
 
@@ -100,7 +110,17 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
     }
     auto contents = std::make_shared<FolderContents>();
     ++m_diskReads;
-    if (!(m_readAhead ? m_readAhead->read(m_reader, path, *contents, error) : m_reader.read(path, *contents, error))) {
+#if defined(Q_OS_UNIX)
+    if (m_readAhead)
+        m_readLast.reset();
+    const bool read = m_readAhead ? m_readAhead->read(m_reader, path, *contents, error, &m_readLast)
+                                  : m_reader.read(path, *contents, error);
+    if (m_readLast)
+        m_readLastPath = path;
+#else
+    const bool read = m_readAhead ? m_readAhead->read(m_reader, path, *contents, error) : m_reader.read(path, *contents, error);
+#endif
+    if (!read) {
         forget(path);
         return {};
     }

@@ -68,6 +68,10 @@ private:
     std::vector<Slot> m_off; // scratch for keep()
     FolderReader m_reader;
     std::unique_ptr<ReadAhead> m_readAhead; // while held, unless a walk reads alone
+#if defined(Q_OS_UNIX)
+    FolderReader::Held m_readLast; // the folder read last in a walk, held open for its facts
+    QString m_readLastPath;
+#endif
     int m_holds = 0;
     quint64 m_generation = 0;
     quint64 m_uses = 0;

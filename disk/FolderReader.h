@@ -79,6 +79,18 @@ public:
     QString realPath(const QString &path) const;
     // Off, nothing stays open: a folder held open would keep its volume from being unmounted.
     void keepPlaces(bool keep);
+#if defined(Q_OS_UNIX)
+    // A folder held open, shared between readers: one reader's reading of a folder lets
+    // another open the folder's subfolders inside it. Closed when the last holder lets go.
+    struct Place;
+    using Held = std::shared_ptr<const Place>;
+    // The folder just read into this path, while it is held open (places kept); else null.
+    Held held(const QString &path) const;
+    // Reads a subfolder of `parent`'s folder, opened inside it as a walk alone would open it.
+    bool read(const QString &path, FolderContents &out, QString *error, const Held &parent);
+    // Size and time of an entry of a folder held open, as facts() gives them.
+    static EntryFacts facts(const Held &folder, QByteArrayView name);
+#endif
 
 private:
     static void sortContents(FolderContents &out);

@@ -111,21 +111,25 @@ FolderEntry::Kind FolderEntry::classify(unsigned char type, const std::function<
 // Bounds the folders held open, far below the usual limit of open files.
 constexpr std::size_t MostPlaces = 64;
 
+// A folder held open. Once kept it no longer changes: readers on other threads may open its
+// subfolders inside it at the same time.
+struct FolderReader::Place
+{
+    QString path;
+    int fd;
+    quint64 device;
+    quint64 inode;
+    FileSystemTraits traits;
+    // The inodes its entries gave for its plain subfolders, by a hash of the name, sorted:
+    // a subfolder whose "." says otherwise is a mount point (or was replaced).
+    std::vector<std::pair<std::size_t, quint64>> subfolders;
+};
+
 // What the reader keeps between readings: the folders held open on the way down a walk, each
 // inside the one before it, and the mount table read when the walk began.
 struct FolderReader::State
 {
-    struct Place
-    {
-        QString path;
-        int fd;
-        quint64 device;
-        quint64 inode;
-        FileSystemTraits traits;
-        // The inodes its entries gave for its plain subfolders, by a hash of the name, sorted:
-        // a subfolder whose "." says otherwise is a mount point (or was replaced).
-        std::vector<std::pair<std::size_t, quint64>> subfolders;
-    };
+    using Place = FolderReader::Place;
 
     // The folder's parent when the folder is opened relative to it, else null.
     const Place *openFolder(const QString &path, int *fd);
@@ -137,7 +141,7 @@ struct FolderReader::State
     Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
 
     bool keepPlaces = false;
-    std::vector<Place> places;
+    std::vector<std::shared_ptr<Place>> places;
     MountTable mounts;
     // The folder last asked about whose path is too long for one call; it stays open until the
     // next reading.
@@ -192,8 +196,6 @@ void FolderReader::keepPlaces(bool keep)
     if (keep) {
         state.mounts = MountTable::read();
     } else {
-        for (const State::Place &place : state.places)
-            ::close(place.fd);
         state.places.clear();
         state.mounts = {};
     }
@@ -308,8 +310,8 @@ QByteArray climbedPath(int fd)
 int FolderReader::State::openNear(const QString &path) const
 {
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
-        if (Paths::isInside(path, place->path))
-            return openByPath(path, place->fd, place->path);
+        if (Paths::isInside(path, (*place)->path))
+            return openByPath(path, (*place)->fd, (*place)->path);
     }
     return openByPath(path, -1, QString());
 }
@@ -343,30 +345,28 @@ QString FolderReader::realPath(const QString &path) const
 const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, int *fd)
 {
     const QStringView parent = Paths::parentOf(path);
-    while (!places.empty() && !Paths::isInside(path, places.back().path)) {
-        ::close(places.back().fd);
+    while (!places.empty() && !Paths::isInside(path, places.back()->path))
         places.pop_back();
-    }
-    const int aboveFd = places.empty() ? -1 : places.back().fd;
-    const QString abovePath = places.empty() ? QString() : places.back().path;
-    if ((places.empty() || parent.size() != places.back().path.size()) && keepPlaces && !parent.isEmpty()) {
+    const int aboveFd = places.empty() ? -1 : places.back()->fd;
+    const QString abovePath = places.empty() ? QString() : places.back()->path;
+    if ((places.empty() || parent.size() != places.back()->path.size()) && keepPlaces && !parent.isEmpty()) {
         // In a walk, the parent held open serves the folders beside this one too.
         const QString parentPath = parent.toString();
         const int parentFd = openByPath(parentPath, aboveFd, abovePath);
         if (parentFd >= 0)
             keep(placeOf(parentPath, parentFd, nullptr, nullptr));
     }
-    if (places.empty() || parent.size() != places.back().path.size()) {
-        *fd = openByPath(path, places.empty() ? aboveFd : places.back().fd, places.empty() ? abovePath : places.back().path);
+    if (places.empty() || parent.size() != places.back()->path.size()) {
+        *fd = openByPath(path, places.empty() ? aboveFd : places.back()->fd, places.empty() ? abovePath : places.back()->path);
         return nullptr;
     }
     const QByteArray leaf = NameList::encode(QStringView(path).sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)));
     // A link leads anywhere: only a plain subfolder counts as inside its parent.
-    *fd = ::openat(places.back().fd, leaf.constData(), FolderFlags | O_NOFOLLOW);
+    *fd = ::openat(places.back()->fd, leaf.constData(), FolderFlags | O_NOFOLLOW);
     if (*fd >= 0)
-        return &places.back();
+        return places.back().get();
     if (errno == ELOOP || errno == ENOTDIR)
-        *fd = ::openat(places.back().fd, leaf.constData(), FolderFlags);
+        *fd = ::openat(places.back()->fd, leaf.constData(), FolderFlags);
     return nullptr;
 }
 
@@ -378,11 +378,12 @@ void FolderReader::State::keep(Place place)
     }
     if (places.size() == MostPlaces) {
         // A folder halfway up is opened again if the walk comes back to it.
-        const auto middle = places.begin() + MostPlaces / 2;
-        ::close(middle->fd);
-        places.erase(middle);
+        places.erase(places.begin() + MostPlaces / 2);
     }
-    places.push_back(std::move(place));
+    places.push_back(std::shared_ptr<Place>(new Place(std::move(place)), [](Place *held) {
+        ::close(held->fd);
+        delete held;
+    }));
 }
 
 // Inside its parent's file system a folder's identity is the parent's device and the inode of
@@ -421,6 +422,25 @@ FolderReader::State::Place FolderReader::State::placeOf(const QString &path, int
             out->stamp = {place.device, place.inode, nanoseconds(self.st_mtim), nanoseconds(self.st_ctim), true};
     }
     return place;
+}
+
+FolderReader::Held FolderReader::held(const QString &path) const
+{
+    const auto &places = m_state->places;
+    return !places.empty() && places.back()->path == path ? places.back() : nullptr;
+}
+
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const Held &parent)
+{
+    State &state = *m_state;
+    auto &places = state.places;
+    if (parent && state.keepPlaces && (places.empty() || places.back() != parent)) {
+        // The parent alone: many readers at once, each holding a whole chain of folders
+        // above it, would hold far more open than the system allows a process.
+        places.clear();
+        places.push_back(std::const_pointer_cast<Place>(parent));
+    }
+    return read(path, out, error);
 }
 
 bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
@@ -502,12 +522,31 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     return true;
 }
 
+namespace {
+
+EntryFacts factsOf(const struct stat &st)
+{
+    return {true, S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size), qint64(st.st_mtime)};
+}
+
+} // namespace
+
+EntryFacts FolderReader::facts(const Held &folder, QByteArrayView name)
+{
+    const QByteArray leaf = name.toByteArray();
+    struct stat st {};
+    if (::fstatat(folder->fd, leaf.constData(), &st, AT_NO_AUTOMOUNT) == 0
+        || ::fstatat(folder->fd, leaf.constData(), &st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) == 0)
+        return factsOf(st);
+    return {};
+}
+
 EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
 {
     int at = AT_FDCWD;
     for (auto place = m_state->places.rbegin(); place != m_state->places.rend(); ++place) {
-        if (place->path == folder) {
-            at = place->fd;
+        if ((*place)->path == folder) {
+            at = (*place)->fd;
             break;
         }
     }
@@ -533,5 +572,5 @@ EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
         if (at < 0 || !ask())
             return {};
     }
-    return {true, S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size), qint64(st.st_mtime)};
+    return factsOf(st);
 }

@@ -13,6 +13,11 @@
 #include <system_error>
 #include <utility>
 
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 std::atomic<int> readersRunning{0};
@@ -46,16 +51,80 @@ bool isAbove(const std::string &above, const std::string &key)
     return key.size() > above.size() && key.compare(0, above.size(), above) == 0;
 }
 
+// The processors this process may run on (taskset leaves it fewer than the machine has).
+int usableCores()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return int(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+// What this thread has waited for so far: the times it let go of its processor to wait (for a
+// file server, a lock), and the reads from a disk it waited for.
+struct Waits
+{
+    long any = 0;
+    long disk = 0;
+};
+
+Waits waitsSoFar()
+{
+#if defined(Q_OS_LINUX)
+    rusage usage {};
+    if (::getrusage(RUSAGE_THREAD, &usage) == 0)
+        return {usage.ru_nvcsw, usage.ru_inblock};
+#endif
+    return {};
+}
+
+// A reading blocked when it waited for a disk, or let go of its processor (not merely
+// preempted) for far longer than reading a folder of that size from memory takes, as for a
+// file server. The allocator's and the kernel's locks are waited for too, a few hundred
+// microseconds at most: no reason to add readers. A reading as quick as one from memory is
+// not asked about (the asking costs a call): `since` is then left as it was.
+bool blocked(Waits *since, std::chrono::steady_clock::time_point began, const FolderContents &contents)
+{
+    const auto took = std::chrono::steady_clock::now() - began;
+    const auto entries = std::chrono::microseconds(contents.folders.size() + contents.files.size());
+    if (took <= std::chrono::microseconds(40) + entries)
+        return false;
+    const Waits now = waitsSoFar();
+    const bool waited = now.disk != since->disk || (now.any != since->any && took > std::chrono::microseconds(1000) + entries);
+    *since = now;
+    return waited;
+}
+
+// Readings that blocked one after another before a reader is added: one alone may be chance.
+constexpr int BlockedToGrow = 2;
+// Cursors that hold their folder open, beside the readers' own few.
+constexpr int MostHeld = 128;
+
+int askedReaders()
+{
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("VARMENO_READERS", &ok);
+    return ok && asked >= 1 ? std::min(asked, ReadAhead::MostReaders) : 0;
+}
+
 } // namespace
 
 int ReadAhead::readers()
 {
-    bool ok = false;
-    const int asked = qEnvironmentVariableIntValue("VARMENO_READERS", &ok);
-    if (ok && asked >= 1)
-        return std::min(asked, MostReaders);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1U, unsigned(DefaultReaders)));
+    if (const int asked = askedReaders())
+        return asked;
+    return std::clamp(usableCores(), 1, DefaultReaders);
+}
+
+int ReadAhead::mostReaders()
+{
+    if (const int asked = askedReaders())
+        return asked;
+    const int start = readers();
+    return start > 1 ? GrownReaders : start;
 }
 
 int ReadAhead::threadsRunning()
@@ -63,13 +132,19 @@ int ReadAhead::threadsRunning()
     return readersRunning.load();
 }
 
-ReadAhead::ReadAhead(int readers, int mostAhead)
-    : m_most(std::max(1, mostAhead)), m_spin(int(std::thread::hardware_concurrency()) > readers)
+ReadAhead::ReadAhead(int readers, int mostAhead, int mostReaders)
+    : m_most(std::max(1, mostAhead)),
+      m_mostReaders(std::clamp(mostReaders, std::max(0, readers), std::max(MostReaders, readers))),
+      m_cores(usableCores())
 {
-    m_threads.reserve(std::size_t(std::max(0, readers)));
+    // Never more than this: the threads are not moved while a reader adds one.
+    m_threads.reserve(std::size_t(m_mostReaders));
+    const std::lock_guard lock(m_mutex);
     try {
-        for (int i = 0; i < readers; ++i)
+        for (int i = 0; i < readers; ++i) {
             m_threads.emplace_back([this] { serve(); });
+            m_running.store(int(m_threads.size()));
+        }
     } catch (const std::system_error &) {
         // Fewer readers than asked for: the walk reads what they do not.
     }
@@ -79,11 +154,43 @@ ReadAhead::~ReadAhead()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        m_stopping = true; // no reader is added from here on
+        m_stop.store(true);
     }
     m_work.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
+}
+
+int ReadAhead::threads() const
+{
+    return m_running.load();
+}
+
+// One more reader, under the lock, when readings block and every reader is busy with work
+// still waiting for one.
+void ReadAhead::grow()
+{
+    if (m_stopping || int(m_threads.size()) >= m_mostReaders || m_idle > 0 || !hasWork() || !hasRoom())
+        return;
+    try {
+        m_threads.emplace_back([this] { serve(); });
+        m_running.store(int(m_threads.size()));
+    } catch (const std::system_error &) {
+        // The system has no more threads to give: the readers there are go on.
+    }
+}
+
+bool ReadAhead::readFolder(FolderReader &reader, const QString &path, FolderContents &out, QString *error,
+                           const Held &parent)
+{
+#if defined(Q_OS_UNIX)
+    if (parent)
+        return reader.read(path, out, error, parent);
+#else
+    Q_UNUSED(parent);
+#endif
+    return reader.read(path, out, error);
 }
 
 int ReadAhead::ahead() const
@@ -117,10 +224,14 @@ void ReadAhead::serve()
     {
         std::string key;
         QString path;
+        Held parent;
         Entry::State state = Entry::Failed;
         FolderContents contents;
+        Held held;
     };
     std::vector<Job> jobs;
+    Waits waits = waitsSoFar();
+    int blockedInRow = 0;
     // One turn of the lock for each few folders: what was read is handed over and the next
     // ones taken. Far ahead of the walk, a reader takes several at a time: the walk will not
     // want them for a while, and the lock is turned less often.
@@ -135,6 +246,7 @@ void ReadAhead::serve()
             ++m_idle;
             m_work.wait(lock, ready);
             --m_idle;
+            waits = waitsSoFar(); // waiting for work is no reading that blocked
         }
         if (m_stopping)
             return;
@@ -142,18 +254,41 @@ void ReadAhead::serve()
         jobs.resize(batch);
         std::size_t taken = 0;
         while (taken < batch && hasWork() && hasRoom()) {
-            if (handOut(&jobs[taken].key, &jobs[taken].path))
+            if (handOut(&jobs[taken].key, &jobs[taken].path, &jobs[taken].parent))
                 ++taken;
         }
         if (taken == 0)
             continue;
         wake(false);
         unlockAndNotify(lock);
+        for (std::size_t i = 0; i < taken; ++i) {
+            Job &job = jobs[i];
+            if (m_stop.load(std::memory_order_relaxed)) {
+                taken = i; // the rest of the batch is left: the walk has ended
+                break;
+            }
+            const auto began = std::chrono::steady_clock::now();
+            if (m_beforeReading)
+                m_beforeReading(job.path);
+            const bool read = readFolder(reader, job.path, job.contents, nullptr, job.parent);
+            job.state = read ? Entry::Read : Entry::Failed;
+            job.parent.reset();
+#if defined(Q_OS_UNIX)
+            if (read)
+                job.held = reader.held(job.path);
+#endif
+            blockedInRow = blocked(&waits, began, job.contents) ? blockedInRow + 1 : 0;
+        }
+        if (!lock.try_lock()) {
+            relock(lock);
+            waits = waitsSoFar(); // a wait for the lock is not the reading's
+        }
         for (std::size_t i = 0; i < taken; ++i)
-            jobs[i].state = reader.read(jobs[i].path, jobs[i].contents, nullptr) ? Entry::Read : Entry::Failed;
-        relock(lock);
-        for (std::size_t i = 0; i < taken; ++i)
-            arrive(jobs[i].key, jobs[i].state, jobs[i].contents);
+            arrive(jobs[i].key, jobs[i].state, jobs[i].contents, std::move(jobs[i].held));
+        if (blockedInRow >= BlockedToGrow) {
+            blockedInRow = 0;
+            grow();
+        }
     }
 }
 
@@ -200,25 +335,34 @@ std::string ReadAhead::childKey(const Cursor &cursor, qsizetype index)
 // The cursor moves on to subfolder `next` (none left below 0), and to its place in the queue.
 void ReadAhead::advance(Queue::iterator at, qsizetype next)
 {
-    auto node = m_queue.extract(at);
-    Cursor &cursor = node.mapped();
     if (next < 0) {
-        m_queued.remove(cursor.path);
+        drop(at);
         return;
     }
+    auto node = m_queue.extract(at);
+    Cursor &cursor = node.mapped();
     cursor.next = next;
     node.key() = childKey(cursor, next);
     m_queued.insert(cursor.path, node.key());
     m_queue.insert(std::move(node));
 }
 
+void ReadAhead::drop(Queue::iterator at)
+{
+    if (at->second.parent)
+        --m_held;
+    m_queued.remove(at->second.path);
+    m_queue.erase(at);
+}
+
 // The first folder in the walk's order that no one has read yet, for a reader.
-bool ReadAhead::handOut(std::string *key, QString *path)
+bool ReadAhead::handOut(std::string *key, QString *path, Held *parent)
 {
     const auto first = m_queue.begin();
     const Cursor &cursor = first->second;
     *key = first->first;
     *path = Paths::withSeparator(cursor.path) + cursor.folders.at(cursor.next);
+    *parent = cursor.parent;
     const bool link = cursor.links.at(cursor.next);
     advance(first, cursor.next - 1);
     if (m_placeOf.contains(*path))
@@ -231,7 +375,7 @@ bool ReadAhead::handOut(std::string *key, QString *path)
     return true;
 }
 
-void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContents &contents)
+void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContents &contents, Held held)
 {
     const auto at = m_folders.find(key);
     if (at == m_folders.end())
@@ -242,9 +386,11 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
     if (state == Entry::Read) {
         entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
         m_weight += entry.weight;
+        if (m_keepFolders)
+            entry.folder = held;
         // What a link leads to may be listed already: only the walk can tell, once it gets there.
         if (!entry.link)
-            schedule(key, entry.path, contents);
+            schedule(key, entry.path, contents, std::move(held));
         entry.contents = std::move(contents);
     }
     m_wakeWalk = m_walkWaits;
@@ -252,7 +398,7 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
 
 // The folder's subfolders join the queue, at the place of the last of them. A reader that
 // queues them takes the first itself and wakes another only if more is left; the walk wakes one.
-void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents)
+void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents, Held held)
 {
     // A reader opens a folder by its path, or by its parent's: below a path that long (three
     // bytes a character at most, a name at most 255), what the system could not open by path
@@ -260,10 +406,14 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
     constexpr qsizetype LongPath = 2048;
     if (contents.folders.isEmpty() || path.size() * 3 > LongPath || m_queued.contains(path))
         return;
-    Cursor cursor{key, path, contents.folders, contents.folderLinks, contents.folders.size() - 1};
+    if (m_held >= MostHeld)
+        held.reset();
+    Cursor cursor{key, path, contents.folders, contents.folderLinks, contents.folders.size() - 1, std::move(held)};
     std::string first = childKey(cursor, cursor.next);
+    const bool holds = bool(cursor.parent);
     if (!m_queue.try_emplace(first, std::move(cursor)).second)
         return;
+    m_held += holds;
     m_queued.insert(path, std::move(first));
 }
 
@@ -283,7 +433,8 @@ bool ReadAhead::hasRoom() const
 
 void ReadAhead::wake(bool all)
 {
-    if (m_idle == 0 || !hasWork() || !hasRoom())
+    // Readers held back by the bound are woken once a batch of room is free, not at every folder.
+    if (m_idle == 0 || !hasWork() || int(m_folders.size()) > m_most - std::max(1, m_most / 8) || m_weight >= MostWeight)
         return;
     if (all || m_wake == Wake::None)
         m_wake = all ? Wake::All : Wake::One;
@@ -304,8 +455,7 @@ void ReadAhead::passed(const std::string &key)
         const auto first = m_queue.begin();
         const Cursor &cursor = first->second;
         if (!isAbove(cursor.key, key)) { // all of it comes before
-            m_queued.remove(cursor.path);
-            m_queue.erase(first);
+            drop(first);
             continue;
         }
         qsizetype next = cursor.next;
@@ -319,7 +469,7 @@ void ReadAhead::passed(const std::string &key)
 
 // A folder whose parent's subfolders are queued: found there (past the ones the walk skipped)
 // and taken out of the queue.
-bool ReadAhead::locate(const QString &path, std::string *key)
+bool ReadAhead::locate(const QString &path, std::string *key, Held *held)
 {
     const QStringView parent = Paths::parentOf(path);
     if (parent.isEmpty())
@@ -336,6 +486,7 @@ bool ReadAhead::locate(const QString &path, std::string *key)
     for (qsizetype i = cursor.next; i >= 0; --i) {
         if (cursor.folders.at(i) == name) {
             *key = childKey(cursor, i);
+            *held = cursor.parent;
             advance(at, i - 1);
             return true;
         }
@@ -347,8 +498,8 @@ bool ReadAhead::locate(const QString &path, std::string *key)
 // `taken` holds its reading. Own: its place is known, and the walk reads it itself (no reader
 // has got to it, or the one that did could not read it: the walk tries as it would alone).
 // Unknown: not a folder of this walk's order, or one let go.
-ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
-                                  std::string *key)
+ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken, std::string *key,
+                                  Held *parent)
 {
     const auto known = m_placeOf.constFind(path);
     if (known != m_placeOf.cend()) {
@@ -357,7 +508,8 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
         const auto at = m_folders.find(*key);
         // A reader on it is most often a few microseconds from done, far less than it costs to
         // sleep and be woken: where a core is to spare, the walk looks again for a moment first.
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(m_spin ? 50 : 0);
+        const bool spin = m_cores > m_running.load(std::memory_order_relaxed);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin ? 50 : 0);
              at->second.state == Entry::Reading && std::chrono::steady_clock::now() < until;) {
             const unsigned arrivals = m_arrivals.load(std::memory_order_relaxed);
             lock.unlock();
@@ -375,7 +527,6 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
         m_weight -= taken->weight;
         m_placeOf.remove(path);
         m_folders.erase(at);
-        // Readers held back by the bound go on once a batch of room is free, not at every folder.
         if (int(m_folders.size()) == m_most - std::max(1, m_most / 8) || (heavy && m_weight < MostWeight))
             wake(true);
         passed(*key);
@@ -384,7 +535,7 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
         ++m_taken;
         return Claim::Taken;
     }
-    if (locate(path, key)) {
+    if (locate(path, key, parent)) {
         passed(*key);
         return Claim::Own;
     }
@@ -396,33 +547,65 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken,
     return Claim::Unknown;
 }
 
+void ReadAhead::keepFolders()
+{
+    const std::lock_guard lock(m_mutex);
+    m_keepFolders = true;
+}
+
 bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error)
+{
+    return read(own, path, out, error, nullptr);
+}
+
+bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder)
 {
     std::string key;
     Claim claimed;
+    Held parent;
     {
         Entry taken;
         Lock lock = lockSoon();
-        claimed = claim(lock, path, &taken, &key);
+        claimed = claim(lock, path, &taken, &key, &parent);
         if (claimed == Claim::Taken) {
             out = std::move(taken.contents);
+            if (folder)
+                *folder = std::move(taken.folder);
             if (taken.link)
-                schedule(key, path, out);
+                schedule(key, path, out, nullptr);
             wake(false);
             unlockAndNotify(lock);
             return true;
         }
         unlockAndNotify(lock);
     }
-    if (!own.read(path, out, error))
+    // The walk reads what no reader has got to: a reading of its own that blocks says, as a
+    // reader's does, that more readers would pay.
+    Waits waits = waitsSoFar();
+    const auto began = std::chrono::steady_clock::now();
+    const bool read = readFolder(own, path, out, error, parent);
+    parent.reset();
+    const bool waited = blocked(&waits, began, out);
+    if (!read && !waited)
         return false;
-    if (claimed == Claim::Own) {
-        Lock lock = lockSoon();
-        schedule(key, path, out);
-        wake(false);
-        unlockAndNotify(lock);
+    Lock lock = lockSoon();
+    m_blockedInRow = waited ? m_blockedInRow + 1 : 0;
+    if (m_blockedInRow >= BlockedToGrow) {
+        m_blockedInRow = 0;
+        grow();
     }
-    return true;
+    Held held;
+#if defined(Q_OS_UNIX)
+    if (read)
+        held = own.held(path);
+#endif
+    if (folder)
+        *folder = held;
+    if (read && claimed == Claim::Own)
+        schedule(key, path, out, std::move(held));
+    wake(false);
+    unlockAndNotify(lock);
+    return read;
 }
 
 void ReadAhead::seen(const QString &path, const FolderContents &contents)
@@ -430,10 +613,11 @@ void ReadAhead::seen(const QString &path, const FolderContents &contents)
     Entry taken;
     Lock lock = lockSoon();
     std::string key;
-    const Claim claimed = claim(lock, path, &taken, &key);
+    Held parent;
+    const Claim claimed = claim(lock, path, &taken, &key, &parent);
     // A reader's reading of a plain folder has queued its subfolders already.
     if (claimed == Claim::Own || (claimed == Claim::Taken && taken.link))
-        schedule(key, path, contents);
+        schedule(key, path, contents, nullptr);
     wake(false);
     unlockAndNotify(lock);
 }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,21 +25,27 @@
 // walk asks for each folder as it gets there and waits only while a reader is on it; a folder
 // no reader has got to, or one a reader could not read, the walk reads itself, as it would
 // with no readers. Contents pass whole from a reader to the walk under the lock.
+// A reader opens a folder inside its parent, held open by whoever read the parent.
+// Readers are added while readings block (a cold disk, a network or FUSE mount), where more
+// of them at once pay; on a warm cache none blocks, and they stay few.
 class ReadAhead
 {
 public:
-    // How many readers a walk uses: VARMENO_READERS, or one a core, at most DefaultReaders.
-    // With 1 the walk reads every folder itself and nothing is read ahead. More than two made
-    // warm listings slower where they were measured (cold ones faster): see the README.
+    // How many readers a walk starts with: VARMENO_READERS, or one a core, at most
+    // DefaultReaders. With 1 the walk reads every folder itself and nothing is read ahead.
     static int readers();
+    // How many it may grow to while readings block: VARMENO_READERS fixes the number.
+    static int mostReaders();
     static constexpr int DefaultReaders = 2;
+    static constexpr int GrownReaders = 16;
     static constexpr int MostReaders = 32;
     // Folders read ahead (or being read) and not yet taken by the walk, and about the memory
     // their entries take: readers wait beyond either (a reading under way is finished).
     static constexpr int MostAhead = 256;
     static constexpr qint64 MostWeight = qint64(64) << 20;
 
-    explicit ReadAhead(int readers, int mostAhead = MostAhead);
+    // `mostReaders` below `readers` is `readers`: no more are added.
+    explicit ReadAhead(int readers, int mostAhead = MostAhead, int mostReaders = 0);
     // Stops the readers; waits for no more than the folders being read at that moment.
     ~ReadAhead();
     ReadAhead(const ReadAhead &) = delete;
@@ -57,8 +64,23 @@ public:
     int ahead() const;
     int mostEverAhead() const;
     int taken() const;
-    // Reader threads running in this process, for all walks.
+    // Reader threads running in this process, for all walks; this walk's, grown or not.
     static int threadsRunning();
+    int threads() const;
+    // Called on a reader's thread before each of its readings, from the walk's first reading
+    // on: set before it. Tests make readings slow with it.
+    void beforeReading(std::function<void(const QString &path)> hook) { m_beforeReading = std::move(hook); }
+
+#if defined(Q_OS_UNIX)
+    using Held = FolderReader::Held;
+#else
+    using Held = std::shared_ptr<const void>; // Windows opens every folder by its path
+#endif
+    // As read() above; `folder` gets the folder held open where it is (for its entries' facts).
+    bool read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder);
+    // The walk asks for its entries' facts: from now on, the folders read ahead stay open until
+    // the walk takes them.
+    void keepFolders();
 
 private:
     // A folder handed to a reader, by its place in the walk's order.
@@ -70,6 +92,7 @@ private:
         State state = Reading;
         FolderContents contents;
         qint64 weight = 0; // about the memory its contents take
+        Held folder;       // held open, while the walk asks for facts
     };
     // The subfolders of a folder that have not yet been handed out.
     struct Cursor
@@ -79,6 +102,7 @@ private:
         NameList folders;
         QList<bool> links;
         qsizetype next; // the next one handed out, counting down: the walk takes the last first
+        Held parent;    // the folder held open, while few are
     };
     enum class Claim { Taken, Own, Unknown };
     static constexpr qint64 EntryWeight = 64; // a name in a NameList, with room to spare
@@ -86,13 +110,17 @@ private:
     using Queue = std::map<std::string, Cursor>;
 
     void serve();
-    bool handOut(std::string *key, QString *path);
-    void arrive(const std::string &key, Entry::State state, FolderContents &contents);
-    Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key);
-    bool locate(const QString &path, std::string *key);
+    void grow();
+    bool handOut(std::string *key, QString *path, Held *parent);
+    void arrive(const std::string &key, Entry::State state, FolderContents &contents, Held held);
+    Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key, Held *parent);
+    bool locate(const QString &path, std::string *key, Held *parent);
     void passed(const std::string &key);
-    void schedule(const std::string &key, const QString &path, const FolderContents &contents);
+    void schedule(const std::string &key, const QString &path, const FolderContents &contents, Held held);
     void advance(Queue::iterator at, qsizetype next);
+    void drop(Queue::iterator at);
+    static bool readFolder(FolderReader &reader, const QString &path, FolderContents &out, QString *error,
+                           const Held &parent);
     bool hasWork() const;
     bool hasRoom() const;
     void wake(bool all);
@@ -102,7 +130,8 @@ private:
     static std::string childKey(const Cursor &cursor, qsizetype index);
 
     const int m_most;
-    const bool m_spin; // a core to spare beside the readers
+    const int m_mostReaders;
+    const int m_cores;
     mutable std::mutex m_mutex;
     std::condition_variable m_work;    // readers wait for a folder to read and room for it
     std::condition_variable m_arrived; // the walk waits for a folder a reader is on
@@ -112,6 +141,7 @@ private:
     QHash<QString, std::string> m_queued;   // the cursors' keys in m_queue, by their folder's path
     bool m_started = false;
     bool m_stopping = false;
+    std::atomic<bool> m_stop{false}; // m_stopping, for a reader between its readings
     int m_idle = 0;
     enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
     std::atomic<unsigned> m_arrivals{0}; // readings handed over: the walk looks for a change
@@ -120,5 +150,10 @@ private:
     qint64 m_weight = 0; // of the folders read ahead
     int m_mostEver = 0;
     int m_taken = 0;
+    int m_held = 0; // cursors holding their folder open
+    bool m_keepFolders = false;
+    int m_blockedInRow = 0; // the walk's own readings that blocked, one after another
+    std::function<void(const QString &)> m_beforeReading;
     std::vector<std::thread> m_threads;
+    std::atomic<int> m_running{0}; // m_threads.size(), read without the lock
 };

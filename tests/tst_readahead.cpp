@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading ahead: a walk with reader threads writes the very bytes it writes alone, on random
 // and awkward trees; a folder gone before a reader gets to it is skipped as it is alone; the
-// readers stay within their bound however wide the tree, and stop with the walk.
+// readers stay within their bound however wide the tree, are added while readings block (up
+// to their own bound) and not otherwise, and stop with the walk.
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
 #include "FolderCache.h"
@@ -13,12 +14,18 @@
 #include "TreeListings.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #if defined(Q_OS_UNIX)
 #include <climits>
@@ -138,7 +145,7 @@ enum class Kind { Names, Paths, Csv };
 // it) at the folder `stopAt` when that is not 0. `running` gets the reader threads counted at
 // each folder.
 QByteArray listTree(const QString &start, Kind kind, int readers, const QString &output, int stopAt = 0,
-                    QList<int> *running = nullptr)
+                    QList<int> *running = nullptr, const std::function<void(int)> &atFolder = {})
 {
     const Readers set(readers);
     FolderCache cache;
@@ -154,10 +161,13 @@ QByteArray listTree(const QString &start, Kind kind, int readers, const QString 
     {
         FolderCache::Hold hold(cache);
         int folders = 0;
+        int yields = 0;
         TreeWalk::Hooks hooks;
         hooks.yield = [&] {
             if (running)
                 running->append(ReadAhead::threadsRunning());
+            if (atFolder)
+                atFolder(++yields);
             return stopAt == 0 || ++folders < stopAt;
         };
         TreeWalk walk(dir, files, out, hooks);
@@ -227,6 +237,43 @@ QStringList namesOf(const NameList &names)
     return list;
 }
 
+// Folders `wide` by `wide` by `wide` below `root`, a file in each; made with plain names, no links.
+void makeCube(const QString &root, int wide)
+{
+    for (int a = 0; a < wide; ++a) {
+        for (int b = 0; b < wide; ++b) {
+            for (int c = 0; c < wide; ++c)
+                QVERIFY(TestUtil::writeFile(QStringLiteral("%1/a%2/b%3/c%4/f.txt").arg(root).arg(a).arg(b).arg(c)));
+        }
+    }
+}
+
+// Walks the tree below `path` in the walk's order through `ahead`, as a tree listing does,
+// checking that every folder reads as a reader alone reads it; returns the folders walked.
+int walkInOrder(ReadAhead &ahead, FolderReader &own, const QString &path)
+{
+    FolderContents contents;
+    QString error;
+    if (!ahead.read(own, path, contents, &error)) {
+        qWarning() << "cannot read" << path << error;
+        return -1;
+    }
+    const FolderContents alone = readAlone(path);
+    if (namesOf(contents.folders) != namesOf(alone.folders) || namesOf(contents.files) != namesOf(alone.files)
+        || contents.identity != alone.identity) {
+        qWarning() << "read otherwise ahead:" << path;
+        return -1;
+    }
+    int walked = 1;
+    for (qsizetype i = contents.folders.size() - 1; i >= 0; --i) {
+        const int below = walkInOrder(ahead, own, Paths::withSeparator(path) + contents.folders.at(i));
+        if (below < 0)
+            return -1;
+        walked += below;
+    }
+    return walked;
+}
+
 } // namespace
 
 class TestReadAhead : public QObject
@@ -244,31 +291,41 @@ private slots:
     void boundHoldsOnAVeryWideFolder();
     void stoppedWalkLeavesNoReaderRunning_data();
     void stoppedWalkLeavesNoReaderRunning();
+    void readersGrowWhileReadingsBlock_data();
+    void readersGrowWhileReadingsBlock();
+    void stopLeavesWhatWasHandedOut();
+    void rowsAreReadAheadToo();
+    void treeMovedWhileWalkedListsAsAlone();
 };
 
 void TestReadAhead::readersAreSetByOneSwitch_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("readers");
-    const int byCores = int(std::clamp(std::thread::hardware_concurrency(), 1U, unsigned(ReadAhead::DefaultReaders)));
-    QTest::newRow("one: no reading ahead") << QByteArray("1") << 1;
-    QTest::newRow("eight") << QByteArray("8") << 8;
-    QTest::newRow("far too many") << QByteArray("100000") << ReadAhead::MostReaders;
-    QTest::newRow("unset") << QByteArray() << byCores;
-    QTest::newRow("zero") << QByteArray("0") << byCores;
-    QTest::newRow("not a number") << QByteArray("many") << byCores;
+    QTest::addColumn<int>("most");
+    // The cores this test may run on, as taskset leaves them.
+    const int byCores = std::clamp(QThread::idealThreadCount(), 1, ReadAhead::DefaultReaders);
+    const int grown = byCores > 1 ? ReadAhead::GrownReaders : 1;
+    QTest::newRow("one: no reading ahead") << QByteArray("1") << 1 << 1;
+    QTest::newRow("eight, fixed") << QByteArray("8") << 8 << 8;
+    QTest::newRow("far too many") << QByteArray("100000") << ReadAhead::MostReaders << ReadAhead::MostReaders;
+    QTest::newRow("unset: more while readings block") << QByteArray() << byCores << grown;
+    QTest::newRow("zero") << QByteArray("0") << byCores << grown;
+    QTest::newRow("not a number") << QByteArray("many") << byCores << grown;
 }
 
 void TestReadAhead::readersAreSetByOneSwitch()
 {
     QFETCH(QByteArray, value);
     QFETCH(int, readers);
+    QFETCH(int, most);
     const auto unset = qScopeGuard([] { qunsetenv("VARMENO_READERS"); });
     if (value.isNull())
         qunsetenv("VARMENO_READERS");
     else
         qputenv("VARMENO_READERS", value);
     QCOMPARE(ReadAhead::readers(), readers);
+    QCOMPARE(ReadAhead::mostReaders(), most);
 }
 
 void TestReadAhead::sameBytesAsOneReader_data()
@@ -445,6 +502,133 @@ void TestReadAhead::stoppedWalkLeavesNoReaderRunning()
         QCOMPARE(stopped, listTree(start, Kind::Paths, 1, out, stopAt));
     }
     QVERIFY(listTree(start, Kind::Paths, readers, out, 40).size() > 0);
+}
+
+void TestReadAhead::readersGrowWhileReadingsBlock_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("most");
+    QTest::addColumn<int>("grownTo");
+    QTest::newRow("readings that do not block: no more readers") << 0 << 8 << 2;
+    QTest::newRow("readings that block: up to the bound") << 3 << 6 << 6;
+    QTest::newRow("fixed: no more than asked for") << 3 << 2 << 2;
+}
+
+// Readings that wait (a cold disk, a file server far away; here a sleep) add readers up to
+// their bound, never beyond it; readings that do not wait add none. Either way every folder
+// is read as a reader alone reads it.
+void TestReadAhead::readersGrowWhileReadingsBlock()
+{
+    QFETCH(int, delayMs);
+    QFETCH(int, most);
+    QFETCH(int, grownTo);
+#if !defined(Q_OS_LINUX)
+    if (grownTo > 2)
+        QSKIP("only Linux tells a reading that waited from one that did not: readers stay as many elsewhere");
+#endif
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    makeCube(dir.path(), 6);
+    const QString start = TestUtil::native(dir.path());
+
+    ReadAhead ahead(2, ReadAhead::MostAhead, most);
+    std::atomic<int> mostRunning{0};
+    ahead.beforeReading([&](const QString &) {
+        for (int was = mostRunning.load(), now = ahead.threads(); now > was && !mostRunning.compare_exchange_weak(was, now);)
+            ;
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    });
+    FolderReader own;
+    own.keepPlaces(true);
+    QCOMPARE(walkInOrder(ahead, own, start), 1 + 6 + 36 + 216);
+    QCOMPARE(ahead.threads(), grownTo);
+    QVERIFY(mostRunning.load() <= most);
+    QVERIFY(ahead.taken() > 0);
+}
+
+// The walk's end stops the readers before their next reading: what a reader had taken to read
+// and not begun is left, whatever the number of readers grown meanwhile.
+void TestReadAhead::stopLeavesWhatWasHandedOut()
+{
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    constexpr int Wide = 300;
+    for (int i = 0; i < Wide; ++i)
+        QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub %1/f.txt").arg(i))));
+    const QString start = TestUtil::native(dir.path());
+
+    std::atomic<bool> stopping{false};
+    std::atomic<int> begunAfter{0};
+    std::atomic<int> begun{0};
+    std::optional<ReadAhead> ahead(std::in_place, 2, ReadAhead::MostAhead, 8);
+    ahead->beforeReading([&](const QString &) {
+        ++begun;
+        if (stopping.load())
+            ++begunAfter;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    FolderReader own;
+    own.keepPlaces(true);
+    FolderContents contents;
+    QVERIFY(ahead->read(own, start, contents, nullptr));
+    // Far enough that readers take folders several at a time.
+    QTRY_VERIFY(begun.load() >= 80);
+    const int readers = ahead->threads();
+    QVERIFY(readers > 2);
+    stopping.store(true);
+    ahead.reset();
+    QCOMPARE(ReadAhead::threadsRunning(), 0);
+    // A reader may have been just past its last look at the walk's end.
+    QVERIFY2(begunAfter.load() <= readers, qPrintable(QStringLiteral("%1 readings begun after the end, %2 readers")
+                                                          .arg(begunAfter.load()).arg(readers)));
+    QVERIFY(begun.load() < Wide);
+}
+
+// Rows ask for each entry's size and time, in the folder the readers hold open: the walk keeps
+// its readers to the end, and writes the rows a walk alone writes.
+void TestReadAhead::rowsAreReadAheadToo()
+{
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    makeCube(dir.path(), 4);
+    const QString out = output.filePath(QStringLiteral("out.csv"));
+    QList<int> running;
+    const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &running);
+    QCOMPARE(running.size(), 1 + 4 + 16 + 64);
+    QCOMPARE(running.back(), 4);
+    QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
+    QCOMPARE(ahead.count(",file,"), 64);
+}
+
+// A walk alone opens each folder inside its parent, which it holds open: a tree moved away while
+// it is walked is listed whole, under the paths the walk began with. Readers open each folder
+// inside its parent too, whoever read the parent, and list what a walk alone lists.
+void TestReadAhead::treeMovedWhileWalkedListsAsAlone()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    const QString start = dir.filePath(QStringLiteral("start"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    makeCube(start, 7); // more folders than are read ahead before the move
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    const auto moveAway = [&](int folder) {
+        if (folder == 2)
+            QVERIFY(QDir().rename(start, moved));
+    };
+    const QByteArray alone = listTree(start, Kind::Paths, 1, out, 0, nullptr, moveAway);
+    QVERIFY(QDir().rename(moved, start));
+    QCOMPARE(alone.count("F.Txt"), 343);
+    for (int readers : {2, 8}) {
+        QCOMPARE(listTree(start, Kind::Paths, readers, out, 0, nullptr, moveAway), alone);
+        QVERIFY(QDir().rename(moved, start));
+    }
+#else
+    QSKIP("Windows opens every folder by its whole path");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestReadAhead)
