@@ -139,9 +139,17 @@ ReadAhead::ReadAhead(int readers, int mostAhead, int mostReaders)
 {
     // Never more than this: the threads are not moved while a reader adds one.
     m_threads.reserve(std::size_t(m_mostReaders));
-    const std::lock_guard lock(m_mutex);
+    m_startWith = std::max(0, readers);
+}
+
+// The readers start with the first folder queued for them: a walk of a folder with no
+// subfolders (a script's listing of one small folder) starts none.
+void ReadAhead::startReaders()
+{
+    if (!m_threads.empty() || m_stopping)
+        return;
     try {
-        for (int i = 0; i < readers; ++i) {
+        for (int i = 0; i < m_startWith; ++i) {
             m_threads.emplace_back([this] { serve(); });
             m_running.store(int(m_threads.size()));
         }
@@ -415,6 +423,7 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
         return;
     m_held += holds;
     m_queued.insert(path, std::move(first));
+    startReaders();
 }
 
 // One more reader set to work when there is work and room for it: one that wakes to find more

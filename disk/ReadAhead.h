@@ -111,6 +111,7 @@ private:
 
     void serve();
     void grow();
+    void startReaders();
     bool handOut(std::string *key, QString *path, Held *parent);
     void arrive(const std::string &key, Entry::State state, FolderContents &contents, Held held);
     Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key, Held *parent);
@@ -131,6 +132,7 @@ private:
 
     const int m_most;
     const int m_mostReaders;
+    int m_startWith = 0; // readers started with the first folder queued
     const int m_cores;
     mutable std::mutex m_mutex;
     std::condition_variable m_work;    // readers wait for a folder to read and room for it
