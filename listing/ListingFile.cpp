@@ -349,6 +349,8 @@ bool ListingFile::writeEncodedLine(std::initializer_list<QByteArrayView> parts)
         length += part.size();
     char *out = room(length);
     for (QByteArrayView part : parts) {
+        if (part.isEmpty())
+            continue; // an empty part may have no data at all
         std::memcpy(out, part.data(), size_t(part.size()));
         out += part.size();
     }
