@@ -575,7 +575,11 @@ void TestReadAhead::stopLeavesWhatWasHandedOut()
     // Far enough that readers take folders several at a time.
     QTRY_VERIFY(begun.load() >= 80);
     const int readers = ahead->threads();
+#if defined(Q_OS_LINUX)
     QVERIFY(readers > 2);
+#else
+    QCOMPARE(readers, 2); // only Linux tells a reading that waited: readers stay as many elsewhere
+#endif
     stopping.store(true);
     ahead.reset();
     QCOMPARE(ReadAhead::threadsRunning(), 0);
@@ -597,7 +601,11 @@ void TestReadAhead::rowsAreReadAheadToo()
     QList<int> running;
     const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &running);
     QCOMPARE(running.size(), 1 + 4 + 16 + 64);
+#if defined(Q_OS_UNIX)
     QCOMPARE(running.back(), 4);
+#else
+    QCOMPARE(running.back(), 0); // rows read alone once the first facts are asked for there
+#endif
     QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
     QCOMPARE(ahead.count(",file,"), 64);
 }
