@@ -8,6 +8,7 @@
 // decoded into text); the sort too.
 #include "NaturalOrder.h"
 
+#include "ListingText.h"
 #include "Paths.h"
 
 #include <QVarLengthArray>
@@ -151,19 +152,10 @@ void putLetters(Out &out, Name &c, Name end)
     put(out, nextFolded(c, end));
 }
 
-// folded() for a character that is not ASCII, remembered: the names of a folder, and of a
-// tree, mostly keep to a few scripts, and asking Qt's tables costs more.
+// folded() for a character that is not ASCII, through the lower cases remembered.
 char32_t foldedOften(char32_t c)
 {
-    struct Folded
-    {
-        char32_t code, lower; // no character above ASCII is 0
-    };
-    thread_local std::array<Folded, 1024> seen{};
-    Folded &entry = seen[c % seen.size()];
-    if (entry.code != c)
-        entry = {c, folded(c)};
-    return entry.lower;
+    return c == 0x130 ? U'i' : Listing::lowerCaseOf(c);
 }
 
 // The key byte of each ASCII byte that is not a digit; 0xFF for the others.
@@ -375,6 +367,22 @@ QList<qsizetype> orderByHeads(qsizetype count, HeadAt headAt, WholeBefore wholeB
     return QList<qsizetype>(indices.begin(), indices.end());
 }
 
+// Sorts by keys held whole (`keyAt(i)`), each name's head taken from its key; `tieBefore(x, y)`
+// orders names whose keys are equal.
+template<typename KeyAt, typename TieBefore>
+QList<qsizetype> orderByKeys(qsizetype count, const KeyAt &keyAt, const TieBefore &tieBefore)
+{
+    return orderByHeads(
+        count,
+        [&](qsizetype i) {
+            const QByteArrayView key = keyAt(i);
+            char padded[16] = {};
+            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
+            return headOf(padded);
+        },
+        [&](quint32 x, quint32 y) { return keyBefore(keyAt(x), keyAt(y), [&] { return tieBefore(x, y); }); });
+}
+
 } // namespace
 
 QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt)
@@ -394,17 +402,7 @@ QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> 
         const quint32 begin = starts[std::size_t(i)];
         return QByteArrayView(keys.data() + begin, starts[std::size_t(i) + 1] - begin);
     };
-    return orderByHeads(
-        count,
-        [&](qsizetype i) {
-            const QByteArrayView key = keyAt(i);
-            char padded[16] = {};
-            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
-            return headOf(padded);
-        },
-        [&](quint32 x, quint32 y) {
-            return keyBefore(keyAt(x), keyAt(y), [&] { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
-        });
+    return orderByKeys(count, keyAt, [&](quint32 x, quint32 y) { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
 }
 
 QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
@@ -432,17 +430,7 @@ QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(q
         const quint32 begin = starts[i];
         return QByteArrayView(keys + begin, starts[i + 1] - begin);
     };
-    return orderByHeads(
-        count,
-        [&](qsizetype i) {
-            const QByteArrayView key = keyAt(i);
-            char padded[16] = {};
-            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
-            return headOf(padded);
-        },
-        [&](quint32 x, quint32 y) {
-            return keyBefore(keyAt(x), keyAt(y), [&] { return compareShown(nameAt(x), nameAt(y)) < 0; });
-        });
+    return orderByKeys(count, keyAt, [&](quint32 x, quint32 y) { return compareShown(nameAt(x), nameAt(y)) < 0; });
 }
 
 QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)

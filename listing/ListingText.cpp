@@ -149,11 +149,7 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
     return out.writeEncodedLine({QByteArrayView(head, size), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
 }
 
-namespace {
-
-// QChar::toLower, remembered: the names of a tree mostly keep to a few scripts, and asking
-// Qt's tables for every character costs more.
-char32_t lowered(char32_t code)
+char32_t lowerCaseOf(char32_t code)
 {
     struct Lowered
     {
@@ -165,6 +161,8 @@ char32_t lowered(char32_t code)
         entry = {code, QChar::toLower(code)};
     return entry.lower;
 }
+
+namespace {
 
 template<bool Capitalised>
 char *writeUtf8(char *out, QByteArrayView name)
@@ -187,7 +185,7 @@ char *writeUtf8(char *out, QByteArrayView name)
             written(properCased('i', atWordStart));
             code = 0x307;
         } else if (Capitalised) {
-            code = lowered(code);
+            code = lowerCaseOf(code);
         }
         if (code < 0x80) { // the Kelvin sign lowers to "k"
             written(properCased(char(code), atWordStart));

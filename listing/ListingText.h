@@ -21,6 +21,9 @@ QString rule();
 // Returns the credit line, which is the footer's second line and the banner's credit.
 QString creditLine();
 
+// QChar::toLower of one character, remembered for each thread: the names of a tree mostly keep
+// to a few scripts, and asking Qt's tables for every character costs more.
+char32_t lowerCaseOf(char32_t code);
 // Lower-cases the text, then capitalises every a-z letter that follows a non a-z character.
 // Text that ends in a separator is capitalised alike alone or with what follows it.
 QString ProperCase(QString text);
