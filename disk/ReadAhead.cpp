@@ -148,14 +148,32 @@ void ReadAhead::startReaders()
 {
     if (!m_threads.empty() || m_stopping)
         return;
-    try {
-        for (int i = 0; i < m_startWith; ++i) {
-            m_threads.emplace_back([this] { serve(); });
-            m_running.store(int(m_threads.size()));
-        }
-    } catch (const std::system_error &) {
-        // Fewer readers than asked for: the walk reads what they do not.
+    // Fewer readers than asked for, if the system has no more threads: the walk reads the rest.
+    for (int i = 0; i < m_startWith; ++i) {
+        if (!addReader())
+            break;
     }
+}
+
+// A reader counts as running from the moment it is made, not from when its thread is first
+// given a processor, which under load may come late.
+bool ReadAhead::addReader()
+{
+    ++readersRunning;
+    try {
+        m_threads.emplace_back([this] {
+            const struct Ended
+            {
+                ~Ended() { --readersRunning; }
+            } ended;
+            serve();
+        });
+    } catch (const std::system_error &) {
+        --readersRunning;
+        return false;
+    }
+    m_running.store(int(m_threads.size()));
+    return true;
 }
 
 ReadAhead::~ReadAhead()
@@ -181,12 +199,7 @@ void ReadAhead::grow()
 {
     if (m_stopping || int(m_threads.size()) >= m_mostReaders || m_idle > 0 || !hasWork() || !hasRoom())
         return;
-    try {
-        m_threads.emplace_back([this] { serve(); });
-        m_running.store(int(m_threads.size()));
-    } catch (const std::system_error &) {
-        // The system has no more threads to give: the readers there are go on.
-    }
+    addReader(); // when the system has no more threads to give, the readers there are go on
 }
 
 bool ReadAhead::readFolder(FolderReader &reader, const QString &path, FolderContents &out, QString *error,
@@ -221,11 +234,6 @@ int ReadAhead::taken() const
 
 void ReadAhead::serve()
 {
-    ++readersRunning;
-    struct Ended
-    {
-        ~Ended() { --readersRunning; }
-    } ended;
     FolderReader reader;
     reader.keepPlaces(true);
     struct Job

@@ -112,6 +112,7 @@ private:
     void serve();
     void grow();
     void startReaders();
+    bool addReader();
     bool handOut(std::string *key, QString *path, Held *parent);
     void arrive(const std::string &key, Entry::State state, FolderContents &contents, Held held);
     Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key, Held *parent);
