@@ -127,16 +127,7 @@ struct Utf8Key
 
 void put(Utf8Key &key, char32_t unit)
 {
-    char *&out = key.out;
-    if (unit < 0x80) {
-        *out++ = char(unit);
-        return;
-    }
-    int more = unit < 0x800 ? 1 : unit < 0x10000 ? 2 : unit < 0x200000 ? 3 : unit < 0x4000000 ? 4 : 5;
-    static constexpr unsigned char Lead[] = {0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
-    *out++ = char(Lead[more] | (unit >> (6 * more)));
-    while (more-- > 0)
-        *out++ = char(0x80 | ((unit >> (6 * more)) & 0x3F));
+    Paths::putUtf8(key.out, unit);
 }
 
 void putDigits(Utf8Key &key, Utf8 from, Utf8 to)

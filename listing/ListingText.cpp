@@ -192,21 +192,10 @@ char *writeUtf8(char *out, QByteArrayView name)
             continue;
         }
         atWordStart = true;
-        if (code <= 0x9F) {
+        if (code <= 0x9F)
             *out++ = '?'; // a C1 control
-        } else if (code < 0x800) {
-            *out++ = char(0xC0 | (code >> 6));
-            *out++ = char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            *out++ = char(0xE0 | (code >> 12));
-            *out++ = char(0x80 | ((code >> 6) & 0x3F));
-            *out++ = char(0x80 | (code & 0x3F));
-        } else {
-            *out++ = char(0xF0 | (code >> 18));
-            *out++ = char(0x80 | ((code >> 12) & 0x3F));
-            *out++ = char(0x80 | ((code >> 6) & 0x3F));
-            *out++ = char(0x80 | (code & 0x3F));
-        }
+        else
+            Paths::putUtf8(out, code);
     }
     return out;
 }
@@ -221,6 +210,13 @@ char *writeProperCasedUtf8(char *out, QByteArrayView name)
 char *writeShownUtf8(char *out, QByteArrayView text)
 {
     return writeUtf8<false>(out, text);
+}
+
+QByteArray properCasedUtf8(QByteArrayView text)
+{
+    QByteArray cased(3 * text.size(), Qt::Uninitialized);
+    cased.truncate(writeProperCasedUtf8(cased.data(), text) - cased.constData());
+    return cased;
 }
 
 bool writeSectionHead(ListingFile &out, Utf8Name title)

@@ -76,6 +76,8 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
 char *writeProperCasedUtf8(char *out, QByteArrayView name);
 // The same without the capitals: what the channel writes for the text the bytes show.
 char *writeShownUtf8(char *out, QByteArrayView text);
+// What writeProperCasedUtf8 writes, for text that goes into many lines (a section's path).
+QByteArray properCasedUtf8(QByteArrayView text);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);
 

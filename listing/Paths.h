@@ -56,6 +56,20 @@ inline char32_t nextLossless(const char *&p, const char *end)
     p += more + 1;
     return code;
 }
+// Writes the unit in UTF-8 at `out`, which moves past it: a code point as UTF-8 has it; a
+// larger unit (sort keys write counts so) goes on in the same pattern, in 5 or 6 bytes.
+inline void putUtf8(char *&out, char32_t unit)
+{
+    if (unit < 0x80) {
+        *out++ = char(unit);
+        return;
+    }
+    int more = unit < 0x800 ? 1 : unit < 0x10000 ? 2 : unit < 0x200000 ? 3 : unit < 0x4000000 ? 4 : 5;
+    static constexpr unsigned char Lead[] = {0, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+    *out++ = char(Lead[more] | (unit >> (6 * more)));
+    while (more-- > 0)
+        *out++ = char(0x80 | ((unit >> (6 * more)) & 0x3F));
+}
 // The text as it is shown and written: U+FFFD for each lone surrogate (each undecodable byte).
 QString shown(QString text);
 // The same in UTF-8.

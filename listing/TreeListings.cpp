@@ -201,26 +201,20 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     }
     // Undecodable bytes of the folder's path are shown as U+FFFD.
     const QString shown = Paths::shown(folder);
+    const QString title = mode == Mode::Names ? LeafName(shown, separator) : shown;
     // The path ends in its separator, so it is capitalised once for the whole section.
-    const auto textPrefix = [&] { return mode == Mode::Paths ? ProperCase(PathPrefix(shown, separator)) : QString(); };
+    const QString path = mode == Mode::Paths ? PathPrefix(shown, separator) : QString();
     const bool utf8 = m_out.writesUtf8();
-    QString prefix;
+    QString prefix; // capitalised as text, for the names that are not written from their bytes
     QByteArray encodedPrefix;
     if (utf8) {
-        // The path in UTF-8 once, capitalised and written from its bytes as the names are.
-        QByteArray path = shown.toUtf8();
-        const char slash = separator.toLatin1();
-        writeSectionHead(m_out, Utf8Name{mode == Mode::Names ? QByteArrayView(path).sliced(path.lastIndexOf(slash) + 1) : QByteArrayView(path)});
-        if (mode == Mode::Paths) {
-            if (!path.endsWith(slash))
-                path.append(slash);
-            encodedPrefix.resize(3 * path.size());
-            encodedPrefix.truncate(writeProperCasedUtf8(encodedPrefix.data(), path) - encodedPrefix.constData());
-        }
+        // Capitalised and written from the path's UTF-8, as the names are.
+        encodedPrefix = properCasedUtf8(path.toUtf8());
+        writeSectionHead(m_out, Utf8Name{title.toUtf8()});
     } else {
-        prefix = textPrefix();
+        prefix = ProperCase(path);
         encodedPrefix = m_out.encoded(prefix);
-        writeSectionHead(m_out, mode == Mode::Names ? LeafName(shown, separator) : shown);
+        writeSectionHead(m_out, title);
     }
     for (qsizetype k = 0; k < count; ++k) {
         // Names are written from their bytes, with nothing decoded, where the system allows.
@@ -232,7 +226,7 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
             writeItem(m_out, TreeIndent, k + 1, encodedPrefix, Utf8Name{bytes});
         else {
             if (prefix.isEmpty())
-                prefix = textPrefix();
+                prefix = ProperCase(path);
             writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(m_files.List(k)));
         }
         ++m_entries;
