@@ -3,7 +3,8 @@
 //   varmeno_bench folder DIR OUT   full-path listing of one folder
 //   varmeno_bench tree DIR OUT     full-path tree listing, engine over the real lists (as
 //                                  varmeno --list paths --tree walks, without its start-up)
-//   varmeno_bench window DIR OUT   the whole command through an offscreen window
+//   varmeno_bench window DIR OUT   the whole command through an offscreen window; prints how long
+//                                  it took from the save dialog's answer to the listing's close
 //   varmeno_bench painted DIR -    the window started in DIR, ended once it has painted
 #include "DiskFileList.h"
 #include "FolderCache.h"
@@ -24,6 +25,8 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <chrono>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -46,6 +49,40 @@ long peakKiB()
     return usage.ru_maxrss;
 #endif
 }
+
+// User and system time of the whole process, every thread.
+qint64 cpuMicros()
+{
+#if defined(Q_OS_WIN)
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto micros = [](FILETIME t) { return ((qint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10; };
+    return micros(kernel) + micros(user);
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](timeval t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+#endif
+}
+
+#ifdef VARMENO_BENCH_WINDOW
+// The user's part of a listing begins when the save dialog is answered: what the window does
+// before (its start-up, the first folder shown) is timed apart.
+class StampingSaveDialog : public AnsweringSaveDialog
+{
+public:
+    using AnsweringSaveDialog::AnsweringSaveDialog;
+    void ShowSave() override
+    {
+        AnsweringSaveDialog::ShowSave();
+        answered = std::chrono::steady_clock::now();
+        cpuAnswered = cpuMicros();
+    }
+    std::chrono::steady_clock::time_point answered;
+    qint64 cpuAnswered = 0;
+};
+#endif
 
 int engine(const QString &mode, const QString &folder, const QString &output)
 {
@@ -98,15 +135,18 @@ int main(int argc, char **argv)
     }
     if (mode == u"window") {
         QApplication app(argc, argv);
-        AnsweringSaveDialog dialog(QString::fromLocal8Bit(argv[3]));
+        StampingSaveDialog dialog(QString::fromLocal8Bit(argv[3]));
         Form1 form(&dialog);
         form.show();
         if (!form.folderList().SetPath(QString::fromLocal8Bit(argv[2])))
             return 2;
         form.controls().Option2->setChecked(true);
         form.controls().Check1->setChecked(true);
-        form.Command1_Click();
-        QTextStream(stdout) << "peak KiB " << peakKiB() << '\n';
+        form.Command1_Click(); // returns once the listing is closed: its last byte is written
+        const auto listed = std::chrono::steady_clock::now();
+        const qint64 cpu = cpuMicros() - dialog.cpuAnswered;
+        const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(listed - dialog.answered).count();
+        QTextStream(stdout) << "listing " << qint64(wall) << ' ' << cpu << '\n' << "peak KiB " << peakKiB() << '\n';
         return 0;
     }
 #endif
