@@ -16,9 +16,11 @@
 #ifdef VARMENO_BENCH_WINDOW
 #include "Form1.h"
 #include "AnsweringSaveDialog.h"
+#include "ListBoxes.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QListView>
 #include <QRadioButton>
 #include <QTimer>
 #endif
@@ -50,6 +52,7 @@ long peakKiB()
 #endif
 }
 
+#ifdef VARMENO_BENCH_WINDOW
 // User and system time of the whole process, every thread.
 qint64 cpuMicros()
 {
@@ -66,7 +69,6 @@ qint64 cpuMicros()
 #endif
 }
 
-#ifdef VARMENO_BENCH_WINDOW
 // The user's part of a listing begins when the save dialog is answered: what the window does
 // before (its start-up, the first folder shown) is timed apart.
 class StampingSaveDialog : public AnsweringSaveDialog
@@ -142,6 +144,29 @@ int main(int argc, char **argv)
             return 2;
         form.controls().Option2->setChecked(true);
         form.controls().Check1->setChecked(true);
+        {
+            // As a user's window, painted on the start folder before Make List is pressed.
+            struct Painted : QObject
+            {
+                bool done = false;
+                bool eventFilter(QObject *, QEvent *event) override
+                {
+                    done = done || event->type() == QEvent::Paint;
+                    return false;
+                }
+            } painted;
+            form.controls().File1->viewport()->installEventFilter(&painted);
+            const auto shown = [&form] {
+                const DirListBox *dir = form.controls().Dir1;
+                return dir->rowPath(dir->openRow()) == form.folderList().Path();
+            };
+            while (!shown())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            painted.done = false;
+            form.controls().File1->viewport()->update();
+            while (!painted.done)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         form.Command1_Click(); // returns once the listing is closed: its last byte is written
         const auto listed = std::chrono::steady_clock::now();
         const qint64 cpu = cpuMicros() - dialog.cpuAnswered;
