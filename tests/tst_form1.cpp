@@ -94,7 +94,7 @@ private slots:
     void leavingDuringAWalkEndsItBeforeTheNextFolder_data();
     void leavingDuringAWalkEndsItBeforeTheNextFolder();
     void aWalkLeavesTheViewsOnItsStart();
-    void driveBoxFollowsAWalkAtTheListsFrames();
+    void viewsFollowAWalkAtTheListsFrames();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -527,14 +527,15 @@ void TestForm1::aWalkLeavesTheViewsOnItsStart()
     QCOMPARE(ui.Dir1->model()->rowCount(), ui.Dir1->openRow() + 3);
 }
 
-// The drive box follows a walk with the lists, at their frames; once the walk is back, it shows
-// the start folder's drive.
-void TestForm1::driveBoxFollowsAWalkAtTheListsFrames()
+// The lists and the drive box follow a walk at the lists' frames; once the walk is back, the
+// drive box shows the start folder's drive.
+void TestForm1::viewsFollowAWalkAtTheListsFrames()
 {
     const Form1::Controls &ui = m_form->controls();
     const QString sub1 = TestUtil::native(m_dir->filePath(QStringLiteral("sub1")));
     m_form->driveList().SetDrive(sub1); // the subfolder stands in for another volume
     QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    QTRY_COMPARE(ui.Dir1->rowPath(ui.Dir1->openRow()), TestUtil::native(m_dir->path())); // caught up
     const QString startDrive = ui.Drive1->currentText();
     QVERIFY(startDrive != sub1);
     ui.Check1->click();
@@ -542,6 +543,8 @@ void TestForm1::driveBoxFollowsAWalkAtTheListsFrames()
     QVERIFY2(out.isValid(), qPrintable(out.errorString()));
     m_dialog->answer(out.filePath(QStringLiteral("tree.txt")));
     QString shownInside;
+    QString openInside;
+    QStringList filesInside;
     QTimer watcher;
     watcher.setInterval(0);
     connect(&watcher, &QTimer::timeout, this, [&] {
@@ -551,11 +554,15 @@ void TestForm1::driveBoxFollowsAWalkAtTheListsFrames()
         // Held at the walk's yield in sub1 until the lists' next frame has come.
         QTRY_COMPARE(ui.Drive1->currentText(), sub1);
         shownInside = ui.Drive1->currentText();
+        openInside = ui.Dir1->rowPath(ui.Dir1->openRow());
+        filesInside = shownFiles(ui.File1);
     });
     watcher.start();
     ui.Command1->click();
     QVERIFY(!m_form->isWalking());
     QCOMPARE(shownInside, sub1);
+    QCOMPARE(openInside, sub1);
+    QCOMPARE(filesInside, QStringList{QStringLiteral("inner.mp3")});
     QCOMPARE(ui.Drive1->currentText(), startDrive);
     QCOMPARE(m_form->driveList().Drive(), startDrive);
 }

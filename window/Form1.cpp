@@ -474,6 +474,8 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     m_walking = true;
     setBrowsingEnabled(false);
     m_listFrames->setInterval(ListBoxes::WalkFrameInterval);
+    ui.Dir1->followWalk(true);
+    ui.File1->followWalk(true);
     qint64 listed = 0;
     {
         FolderCache::Hold hold(m_cache);
@@ -485,6 +487,7 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
                 asked = m_countToShow = listed;
                 m_counterFrames->ask();
             }
+            m_listFrames->ask(); // the walk moves the lists at every folder
             m_listFrames->showIfDue();
             m_counterFrames->showIfDue();
             QCoreApplication::processEvents();
@@ -496,6 +499,8 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     m_walking = false;
     m_countToShow = -1;
     m_listFrames->setInterval(ListBoxes::FrameInterval);
+    ui.Dir1->followWalk(false);
+    ui.File1->followWalk(false);
     if (m_closing)
         return; // the close steps have already closed the file and written the footer
 
