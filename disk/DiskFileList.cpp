@@ -11,7 +11,13 @@ DiskFileList::DiskFileList(FolderCache &cache, QObject *parent)
 
 void DiskFileList::follow(const DiskFolderList *folders)
 {
-    connect(folders, &DiskFolderList::changed, this, [this, folders] { SetPath(folders->Path()); });
+    connect(folders, &DiskFolderList::changed, this, [this, folders] { showFolderOf(*folders); });
+}
+
+void DiskFileList::showFolderOf(const DiskFolderList &folders)
+{
+    m_path = folders.Path();
+    show(folders.contents());
 }
 
 bool DiskFileList::SetPath(const QString &path)
@@ -36,7 +42,11 @@ bool DiskFileList::Refresh()
 bool DiskFileList::load(bool fresh)
 {
     // A folder that cannot be read shows no files; the window stays as it was otherwise.
-    FolderCache::Contents contents = m_cache.read(m_path, fresh);
+    return show(m_cache.read(m_path, fresh));
+}
+
+bool DiskFileList::show(FolderCache::Contents contents)
+{
     if (contents == m_shown.contents && contents)
         return true; // the same contents: nothing to filter again
     m_shown.contents = std::move(contents);

@@ -20,6 +20,9 @@ public:
     // Keeps this list on the folder list's folder, as the window's Dir1_Change does: tree walks
     // move only the folder list and read each folder's files from this one.
     void follow(const DiskFolderList *folders);
+    // SetPath(folders.Path()) just after the folder list has read its folder: that reading is
+    // shown without asking the cache for it again, as a walk does a few times a folder.
+    void showFolderOf(const DiskFolderList &folders);
 
     QString Path() const override { return m_path; }
     bool SetPath(const QString &path) override;
@@ -52,6 +55,7 @@ signals:
 
 private:
     bool load(bool fresh);
+    bool show(FolderCache::Contents contents);
     void filter();
 
     FolderCache &m_cache;

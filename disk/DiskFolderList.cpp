@@ -324,7 +324,16 @@ qsizetype DiskFolderList::ListCount() const
 
 QString DiskFolderList::List(qsizetype i) const
 {
-    return Paths::withSeparator(m_path) + m_contents->folders.at(i);
+    // Put together in one string: a walk asks for every subfolder's path.
+    const QString name = m_contents->folders.at(i);
+    const QChar separator = QDir::separator();
+    const bool joined = m_path.endsWith(separator);
+    QString path;
+    path.reserve(m_path.size() + (joined ? 0 : 1) + name.size());
+    path.append(m_path);
+    if (!joined)
+        path.append(separator);
+    return path.append(name);
 }
 
 bool DiskFolderList::ListIsLink(qsizetype i) const

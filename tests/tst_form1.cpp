@@ -94,6 +94,7 @@ private slots:
     void leavingDuringAWalkEndsItBeforeTheNextFolder_data();
     void leavingDuringAWalkEndsItBeforeTheNextFolder();
     void aWalkLeavesTheViewsOnItsStart();
+    void viewsFollowAWalkAtTheListsFrames();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -524,6 +525,46 @@ void TestForm1::aWalkLeavesTheViewsOnItsStart()
     QTRY_COMPARE(ui.Dir1->rowPath(ui.Dir1->openRow()), TestUtil::native(m_dir->path()));
     QCOMPARE(ui.Dir1->currentIndex().row(), ui.Dir1->openRow());
     QCOMPARE(ui.Dir1->model()->rowCount(), ui.Dir1->openRow() + 3);
+}
+
+// The lists and the drive box follow a walk at the lists' frames; once the walk is back, the
+// drive box shows the start folder's drive.
+void TestForm1::viewsFollowAWalkAtTheListsFrames()
+{
+    const Form1::Controls &ui = m_form->controls();
+    const QString sub1 = TestUtil::native(m_dir->filePath(QStringLiteral("sub1")));
+    m_form->driveList().SetDrive(sub1); // the subfolder stands in for another volume
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    QTRY_COMPARE(ui.Dir1->rowPath(ui.Dir1->openRow()), TestUtil::native(m_dir->path())); // caught up
+    const QString startDrive = ui.Drive1->currentText();
+    QVERIFY(startDrive != sub1);
+    ui.Check1->click();
+    QTemporaryDir out;
+    QVERIFY2(out.isValid(), qPrintable(out.errorString()));
+    m_dialog->answer(out.filePath(QStringLiteral("tree.txt")));
+    QString shownInside;
+    QString openInside;
+    QStringList filesInside;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (!m_form->isWalking() || m_form->folderList().Path() != sub1)
+            return;
+        watcher.stop();
+        // Held at the walk's yield in sub1 until the lists' next frame has come.
+        QTRY_COMPARE(ui.Drive1->currentText(), sub1);
+        shownInside = ui.Drive1->currentText();
+        openInside = ui.Dir1->rowPath(ui.Dir1->openRow());
+        filesInside = shownFiles(ui.File1);
+    });
+    watcher.start();
+    ui.Command1->click();
+    QVERIFY(!m_form->isWalking());
+    QCOMPARE(shownInside, sub1);
+    QCOMPARE(openInside, sub1);
+    QCOMPARE(filesInside, QStringList{QStringLiteral("inner.mp3")});
+    QCOMPARE(ui.Drive1->currentText(), startDrive);
+    QCOMPARE(m_form->driveList().Drive(), startDrive);
 }
 
 void TestForm1::openFromOutside_data()

@@ -13,6 +13,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void show(DiskFileList::Shown shown);
+    bool shows(const DiskFileList::Shown &shown) const
+    {
+        return m_shown.contents == shown.contents && m_shown.all == shown.all && m_shown.matches == shown.matches;
+    }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 

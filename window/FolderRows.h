@@ -19,6 +19,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     int openRow() const { return int(m_ends.size()) - 1; }
+    const QString &path() const { return m_path; }
+    const FolderCache::Contents &contents() const { return m_contents; }
 
 private:
     qsizetype children() const { return m_contents ? m_contents->folders.size() : 0; }

@@ -307,6 +307,10 @@ void Form1::connectHandlers()
     connect(ui.Dir1, &DirListBox::openFailed, this, [this](const QString &path, const QString &reason) {
         warn(cannotOpen(path, reason));
     });
+    connect(m_listFrames, &FramePacer::frame, this, [this] {
+        if (m_driveBehind)
+            showDrive();
+    });
     connect(m_counterFrames, &FramePacer::frame, this, [this] {
         if (m_countToShow >= 0)
             setLabel2(u' ' + QString::number(std::exchange(m_countToShow, -1)), false);
@@ -372,7 +376,18 @@ void Form1::Drive1_Change()
 
 void Form1::Dir1_Change()
 {
-    m_files->SetPath(m_folders->Path());
+    m_files->showFolderOf(*m_folders);
+    // A walk moves the folder list a few times a folder: the drive box, like the lists, follows
+    // it at their frames.
+    if (m_walking)
+        m_driveBehind = true;
+    else
+        showDrive();
+}
+
+void Form1::showDrive()
+{
+    m_driveBehind = false;
     m_drives->showFolder(m_folders->Path());
     ui.Drive1->sync();
 }
@@ -459,6 +474,8 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     m_walking = true;
     setBrowsingEnabled(false);
     m_listFrames->setInterval(ListBoxes::WalkFrameInterval);
+    ui.Dir1->followWalk(true);
+    ui.File1->followWalk(true);
     qint64 listed = 0;
     {
         FolderCache::Hold hold(m_cache);
@@ -470,6 +487,7 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
                 asked = m_countToShow = listed;
                 m_counterFrames->ask();
             }
+            m_listFrames->ask(); // the walk moves the lists at every folder
             m_listFrames->showIfDue();
             m_counterFrames->showIfDue();
             QCoreApplication::processEvents();
@@ -481,9 +499,13 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     m_walking = false;
     m_countToShow = -1;
     m_listFrames->setInterval(ListBoxes::FrameInterval);
+    ui.Dir1->followWalk(false);
+    ui.File1->followWalk(false);
     if (m_closing)
         return; // the close steps have already closed the file and written the footer
 
+    if (m_driveBehind)
+        showDrive();
     setBrowsingEnabled(true);
     if (listed > 0)
         showCount(listed);

@@ -100,6 +100,7 @@ private:
     void Form1_Unload();
     void Drive1_Change();
     void Dir1_Change();
+    void showDrive();
     void Combo1_Change();
     void Option1_Click();
     void Option3_Click();
@@ -127,6 +128,7 @@ private:
     bool m_walking = false;
     bool m_closing = false;
     bool m_centred = false;
+    bool m_driveBehind = false; // the drive box has yet to follow the folder list
     FramePacer *m_listFrames;
     FramePacer *m_counterFrames;
     qint64 m_countToShow = -1; // the walk's total, for the counter's next frame

@@ -56,21 +56,47 @@ public:
     }
 };
 
+using ListBoxes::Following;
+
+// Each change of the model marks the box behind and asks for a frame.
+template<typename Model>
+QMetaObject::Connection noteChanges(QObject *box, Following &following, FramePacer *frames, Model *model)
+{
+    return QObject::connect(model, &Model::changed, box, [&following, frames] {
+        following.behind = true;
+        frames->ask();
+    });
+}
+
 // A list view that shows a model's names and catches up with it at the window's next frame.
 template<typename Box, typename Model>
-void followAtScreenRate(Box *box, bool &behind, FramePacer *frames, Model *model)
+void followAtScreenRate(Box *box, Following &following, FramePacer *frames, Model *model)
 {
     useWhiteList(box);
     box->setEditTriggers(QAbstractItemView::NoEditTriggers);
     box->setUniformItemSizes(true);
-    QObject::connect(model, &Model::changed, box, [&behind, frames] {
-        behind = true;
-        frames->ask();
-    });
-    QObject::connect(frames, &FramePacer::frame, box, [box, &behind] {
-        if (behind)
+    following.changes = noteChanges(box, following, frames, model);
+    QObject::connect(frames, &FramePacer::frame, box, [box, &following] {
+        if (following.behind || (following.walking && box->stale()))
             box->sync();
     });
+}
+
+template<typename Box, typename Model>
+void followWalk(Box *box, Following &following, FramePacer *frames, Model *model, bool walking)
+{
+    if (walking == following.walking)
+        return;
+    following.walking = walking;
+    if (walking) {
+        QObject::disconnect(following.changes);
+        return;
+    }
+    following.changes = noteChanges(box, following, frames, model);
+    if (box->stale()) {
+        following.behind = true;
+        frames->ask();
+    }
 }
 
 // Qt's own interface for a combo box names it by its current entry on Linux and leaves its
@@ -270,25 +296,35 @@ void DriveListBox::sync()
 }
 
 DirListBox::DirListBox(DiskFolderList *model, FramePacer *frames, QWidget *parent)
-    : QListView(parent), m_model(model),
+    : QListView(parent), m_model(model), m_frames(frames),
       m_rows(new FolderRows(style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_DirIcon), this))
 {
     setModel(m_rows);
     setItemDelegate(new IndentDelegate(this));
     setIconSize(QSize(16, 16));
-    followAtScreenRate(this, m_behind, frames, m_model);
+    followAtScreenRate(this, m_following, frames, m_model);
     connect(this, &QListView::doubleClicked, this, &DirListBox::open);
     sync();
 }
 
 void DirListBox::sync()
 {
-    m_behind = false;
+    m_following.behind = false;
     m_rows->show(m_model->Path(), m_model->contents());
     m_openRow = m_rows->openRow();
     setCurrentIndex(m_rows->index(m_openRow, 0));
     scrollTo(currentIndex());
     executeDelayedItemsLayout(); // laid out now: painted in this frame, not in one more
+}
+
+bool DirListBox::stale() const
+{
+    return m_rows->path() != m_model->Path() || m_rows->contents() != m_model->contents();
+}
+
+void DirListBox::followWalk(bool walking)
+{
+    ::followWalk(this, m_following, m_frames, m_model, walking);
 }
 
 QString DirListBox::rowPath(int row) const
@@ -325,18 +361,28 @@ void DirListBox::open(const QModelIndex &index)
 }
 
 FileListBox::FileListBox(DiskFileList *model, FramePacer *frames, QWidget *parent)
-    : QListView(parent), m_model(model), m_rows(new FileRows(this))
+    : QListView(parent), m_model(model), m_frames(frames), m_rows(new FileRows(this))
 {
     setModel(m_rows);
-    followAtScreenRate(this, m_behind, frames, m_model);
+    followAtScreenRate(this, m_following, frames, m_model);
     sync();
 }
 
 void FileListBox::sync()
 {
-    m_behind = false;
+    m_following.behind = false;
     m_rows->show(m_model->shown());
     executeDelayedItemsLayout();
+}
+
+bool FileListBox::stale() const
+{
+    return !m_rows->shows(m_model->shown());
+}
+
+void FileListBox::followWalk(bool walking)
+{
+    ::followWalk(this, m_following, m_frames, m_model, walking);
 }
 
 CounterLabel::CounterLabel(QWidget *parent) : QLabel(parent)

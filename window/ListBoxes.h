@@ -20,6 +20,15 @@ inline constexpr int FrameInterval = 16; // ms
 inline constexpr int WalkFrameInterval = 100; // ms
 // White with black text, as the window's lists and its pattern box are.
 void useWhiteList(QWidget *widget);
+// How a list box keeps up with its model: told of each change, it catches up at the next
+// frame. A walk changes the model at nearly every folder: then the box is told of none and
+// looks at each frame whether it shows the model as it is.
+struct Following
+{
+    bool behind = false;
+    bool walking = false;
+    QMetaObject::Connection changes;
+};
 // What screen readers are told of the drive box and the counter; before the first of them is
 // made, since assistive tools keep the first interface they get for a control.
 void installAccessibleInterfaces();
@@ -81,6 +90,11 @@ public:
     DirListBox(DiskFolderList *model, FramePacer *frames, QWidget *parent);
     // Shows the model now rather than at the next frame.
     void sync();
+    // Shows something other than the model as it is now.
+    bool stale() const;
+    // While a walk moves the model, frames that find the box stale catch it up, and nothing
+    // is done at each move (the walk's yields ask for the frames).
+    void followWalk(bool walking);
     // Full path shown in a row: ancestors, the open folder, then its subfolders.
     QString rowPath(int row) const;
     int openRow() const { return m_openRow; }
@@ -97,8 +111,9 @@ private:
     void open(const QModelIndex &index);
 
     DiskFolderList *m_model;
+    FramePacer *m_frames;
     FolderRows *m_rows;
-    bool m_behind = false;
+    ListBoxes::Following m_following;
     int m_openRow = 0;
 };
 
@@ -109,11 +124,14 @@ class FileListBox : public QListView
 public:
     FileListBox(DiskFileList *model, FramePacer *frames, QWidget *parent);
     void sync();
+    bool stale() const;
+    void followWalk(bool walking);
 
 private:
     DiskFileList *m_model;
+    FramePacer *m_frames;
     FileRows *m_rows;
-    bool m_behind = false;
+    ListBoxes::Following m_following;
 };
 
 // The number of entries a tree listing has written. It repaints as often as the walk tells
