@@ -255,7 +255,7 @@ bool ReadAhead::readFolder(FolderReader &reader, const QString &path, FolderCont
 int ReadAhead::ahead() const
 {
     const std::lock_guard lock(m_mutex);
-    return int(m_folders.size());
+    return aheadNow();
 }
 
 int ReadAhead::mostEverAhead() const
@@ -308,7 +308,7 @@ void ReadAhead::serve()
         }
         if (m_stopping)
             return;
-        const std::size_t batch = int(m_folders.size()) >= std::max(8, m_most / 4) ? 8 : 1;
+        const std::size_t batch = aheadNow() >= std::max(8, m_most / 4) ? 8 : 1;
         jobs.resize(batch);
         std::size_t taken = 0;
         while (taken < batch && hasWork() && hasRoom()) {
@@ -436,7 +436,7 @@ bool ReadAhead::handOut(std::string *key, QString *path, Held *parent)
     Entry &entry = m_folders[*key];
     entry.path = *path;
     entry.link = link;
-    m_mostEver = std::max(m_mostEver, int(m_folders.size()));
+    m_mostEver = std::max(m_mostEver, aheadNow());
     return true;
 }
 
@@ -490,18 +490,18 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
 // the walk less than waiting for a reader to (a chain of folders each in the one before).
 bool ReadAhead::hasWork() const
 {
-    return !m_queue.empty() && (!m_folders.empty() || m_queue.size() > 1 || m_queue.begin()->second.next > 0);
+    return !m_queue.empty() && (aheadNow() > 0 || m_queue.size() > 1 || m_queue.begin()->second.next > 0);
 }
 
 bool ReadAhead::hasRoom() const
 {
-    return int(m_folders.size()) < m_most && m_weight < MostWeight;
+    return aheadNow() < m_most && weightNow() < MostWeight;
 }
 
 void ReadAhead::wake(bool all)
 {
     // Readers held back by the bound are woken once a batch of room is free, not at every folder.
-    if (m_idle == 0 || !hasWork() || int(m_folders.size()) > m_most - std::max(1, m_most / 8) || m_weight >= MostWeight)
+    if (m_idle == 0 || !hasWork() || aheadNow() > m_most - std::max(1, m_most / 8) || weightNow() >= MostWeight)
         return;
     if (all || m_wake == Wake::None)
         m_wake = all ? Wake::All : Wake::One;
@@ -597,19 +597,26 @@ ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Folders::node
             m_arrived.wait(lock, [&] { return state.load(std::memory_order_relaxed) != Entry::Reading; });
             m_walkWaits = false;
         }
-        const bool heavy = m_weight >= MostWeight;
+        const int before = aheadNow();
+        const bool heavy = weightNow() >= MostWeight;
         m_weight -= at->second.weight;
         m_placeOf.remove(path);
         *taken = m_folders.extract(at);
-        if (int(m_folders.size()) == m_most - std::max(1, m_most / 8) || (heavy && m_weight < MostWeight))
+        passMine(*key);
+        syncMine();
+        const int roomAt = m_most - std::max(1, m_most / 8);
+        if ((before > roomAt && aheadNow() <= roomAt) || (heavy && weightNow() < MostWeight))
             wake(true);
         passed(*key);
         if (taken->mapped().state.load(std::memory_order_relaxed) != Entry::Read)
             return Claim::Own;
         ++m_taken;
+        takeAhead();
         return Claim::Taken;
     }
     if (locate(path, key, parent)) {
+        passMine(*key);
+        syncMine();
         passed(*key);
         return Claim::Own;
     }
@@ -640,6 +647,11 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     Held parent;
     if (fromReader)
         *fromReader = false;
+    if (takeMine(path, out, folder)) {
+        if (fromReader)
+            *fromReader = true;
+        return true;
+    }
     {
         Folders::node_type taken;
         Lock lock = lockSoon();
@@ -693,6 +705,9 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
 
 void ReadAhead::seen(const QString &path, const FolderContents &contents)
 {
+    FolderContents mine;
+    if (takeMine(path, mine, nullptr))
+        return; // read by a reader: its subfolders are queued already
     Folders::node_type taken;
     Lock lock = lockSoon();
     std::string key;
@@ -718,4 +733,65 @@ void ReadAhead::walkUnlock(Lock &lock)
         cursors.swap(m_spentCursors);
     }
     unlockAndNotify(lock);
+}
+
+// The walk's next folder, when it took it at its last turn of the lock. Those it took before it
+// and went past are let go.
+bool ReadAhead::takeMine(const QString &path, FolderContents &out, Held *folder)
+{
+    auto at = m_mine.begin();
+    while (at != m_mine.end() && at->second.path != path)
+        ++at;
+    if (at == m_mine.end())
+        return false;
+    for (auto passed = m_mine.begin(); passed != at;) {
+        m_mineWeight -= passed->second.weight;
+        m_mineSpent.push_back(m_mine.extract(passed++));
+    }
+    Entry &entry = at->second;
+    m_mineWeight -= entry.weight;
+    out = std::move(entry.contents);
+    if (folder)
+        *folder = std::move(entry.folder);
+    m_mineSpent.push_back(m_mine.extract(at));
+    ++m_taken;
+    return true;
+}
+
+// Under the lock, after the walk took a folder from the readers: the folders read that follow it
+// in the walk's order are taken too, a few, so that the walk takes them without the lock.
+// Below a link the walk must judge first: taken one at a time.
+void ReadAhead::takeAhead()
+{
+    constexpr std::size_t MostMine = 32;
+    while (!m_folders.empty() && m_mine.size() < MostMine) {
+        const auto at = m_folders.begin();
+        Entry &entry = at->second;
+        if (entry.link || entry.state.load(std::memory_order_relaxed) != Entry::Read)
+            break;
+        m_weight -= entry.weight;
+        m_mineWeight += entry.weight;
+        m_placeOf.remove(entry.path);
+        m_mine.insert(m_folders.extract(at));
+    }
+    syncMine();
+}
+
+// Under the lock: what the walk took ahead counts as read ahead, and what it let go goes to a reader.
+void ReadAhead::syncMine()
+{
+    m_mineAhead = int(m_mine.size());
+    m_mineAheadWeight = m_mineWeight;
+    for (Folders::node_type &node : m_mineSpent)
+        m_spentFolders.push_back(std::move(node));
+    m_mineSpent.clear();
+}
+
+// The walk is at the folder with this place: what it took ahead of it is let go.
+void ReadAhead::passMine(const std::string &key)
+{
+    while (!m_mine.empty() && m_mine.begin()->first < key) {
+        m_mineWeight -= m_mine.begin()->second.weight;
+        m_mineSpent.push_back(m_mine.extract(m_mine.begin()));
+    }
 }

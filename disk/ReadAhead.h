@@ -133,6 +133,12 @@ private:
     void arrive(const std::string &key, Entry::State state, FolderContents &contents, Held &held);
     Claim claim(Lock &lock, const QString &path, Folders::node_type *taken, std::string *key, Held *parent);
     void freeSpent(std::vector<Folders::node_type> &folders, std::vector<Queue::node_type> &cursors);
+    bool takeMine(const QString &path, FolderContents &out, Held *folder);
+    void takeAhead();
+    void syncMine();
+    void passMine(const std::string &key);
+    int aheadNow() const { return int(m_folders.size()) + m_mineAhead; }
+    qint64 weightNow() const { return m_weight + m_mineAheadWeight; }
     bool locate(const QString &path, std::string *key, Held *parent);
     void passed(const std::string &key);
     // Takes `held` only when a cursor keeps it open.
@@ -170,11 +176,19 @@ private:
     bool m_wakeWalk = false;
     qint64 m_weight = 0; // of the folders read ahead
     int m_mostEver = 0;
-    int m_taken = 0;
+    std::atomic<int> m_taken{0};
     int m_held = 0; // cursors holding their folder open
     bool m_keepFolders = false;
     int m_blockedInRow = 0; // the walk's own readings that blocked, one after another
     std::function<void(const QString &)> m_beforeReading;
+    // Folders read, taken by the walk at a turn of the lock before it needs them, so that it
+    // takes them without the lock: the walk's alone. Under the lock, how many and how heavy they
+    // were at the walk's last turn, counted with those read ahead.
+    Folders m_mine;
+    qint64 m_mineWeight = 0;
+    std::vector<Folders::node_type> m_mineSpent; // to go to m_spentFolders at the next turn
+    int m_mineAhead = 0;
+    qint64 m_mineAheadWeight = 0;
     // What the walk let go of under the lock, for a reader to free: see Spent.
     std::vector<Folders::node_type> m_spentFolders;
     std::vector<Queue::node_type> m_spentCursors;
