@@ -25,7 +25,8 @@
 // folder's contents arrive, its subfolders join the queue where the walk will take them. The
 // walk asks for each folder as it gets there and waits only while a reader is on it; a folder
 // no reader has got to, or one a reader could not read, the walk reads itself, as it would
-// with no readers. Contents pass whole from a reader to the walk under the lock.
+// with no readers. Contents pass whole from a reader to the walk under the lock, a few at a
+// turn of it, and go back to a reader to be freed.
 // A reader opens a folder inside its parent, held open by whoever read the parent.
 // Readers are added while readings block (a cold disk, a network or FUSE mount), where more
 // of them at once pay; on a warm cache none blocks, and they stay few.
@@ -37,7 +38,7 @@ public:
     static int readers();
     // How many it may grow to while readings block: VARMENO_READERS fixes the number.
     static int mostReaders();
-    static constexpr int DefaultReaders = 2;
+    static constexpr int DefaultReaders = 3;
     static constexpr int GrownReaders = 16;
     static constexpr int MostReaders = 32;
     // Folders read ahead (or being read) and not yet taken by the walk, and about the memory
