@@ -108,22 +108,32 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
             return found->contents;
         }
     }
-    auto contents = std::make_shared<FolderContents>();
     ++m_diskReads;
+    if (!m_readAhead) {
+        auto contents = std::make_shared<FolderContents>();
+        if (!m_reader.read(path, *contents, error)) {
+            forget(path);
+            return {};
+        }
+        keep(path, contents);
+        return contents;
+    }
+    FolderContents reading;
+    bool fromReader = false;
 #if defined(Q_OS_UNIX)
-    if (m_readAhead)
-        m_readLast.reset();
-    const bool read = m_readAhead ? m_readAhead->read(m_reader, path, *contents, error, &m_readLast)
-                                  : m_reader.read(path, *contents, error);
+    m_readLast.reset();
+    const bool read = m_readAhead->read(m_reader, path, reading, error, &m_readLast, &fromReader);
     if (m_readLast)
         m_readLastPath = path;
 #else
-    const bool read = m_readAhead ? m_readAhead->read(m_reader, path, *contents, error) : m_reader.read(path, *contents, error);
+    const bool read = m_readAhead->read(m_reader, path, reading, error, nullptr, &fromReader);
 #endif
     if (!read) {
         forget(path);
         return {};
     }
+    // What a reader read goes back to a reader to be freed.
+    Contents contents = fromReader ? m_readAhead->share(std::move(reading)) : std::make_shared<FolderContents>(std::move(reading));
     keep(path, contents);
     return contents;
 }

@@ -102,6 +102,12 @@ bool blocked(Waits *since, std::chrono::steady_clock::time_point began, const Fo
 constexpr int BlockedToGrow = 2;
 // Cursors that hold their folder open, beside the readers' own few.
 constexpr int MostHeld = 128;
+// What the walk lets go of waits for a reader to free it up to this much; beyond it (readers
+// idle, as along a chain of folders each in the one before) the walk frees it itself: a spent
+// cursor may hold a folder open.
+constexpr std::size_t MostSpent = 16;
+constexpr std::size_t MostSpentContents = 64;
+constexpr qsizetype MostSpentNames = 64 * 1024;
 
 int askedReaders()
 {
@@ -186,6 +192,38 @@ ReadAhead::~ReadAhead()
     m_work.notify_all();
     for (std::thread &thread : m_threads)
         thread.join();
+    const std::lock_guard lock(m_spent->mutex);
+    m_spent->open = false; // contents still shared are freed where they are let go
+    m_spent->contents.clear();
+}
+
+std::shared_ptr<const FolderContents> ReadAhead::share(FolderContents &&contents)
+{
+    const auto spendOnReader = [spent = m_spent](FolderContents *done) {
+        {
+            const std::lock_guard lock(spent->mutex);
+            const qsizetype names = done->files.size() + done->folders.size();
+            if (spent->open && spent->contents.size() < MostSpentContents && names < MostSpentNames)
+                spent->contents.push_back(std::move(*done));
+        }
+        delete done;
+    };
+    return std::shared_ptr<const FolderContents>(new FolderContents(std::move(contents)), spendOnReader);
+}
+
+// Frees, on this thread and with no lock held, what the walk let go of.
+void ReadAhead::freeSpent(std::vector<Folders::node_type> &folders, std::vector<Queue::node_type> &cursors)
+{
+    folders.clear();
+    cursors.clear();
+    std::vector<FolderContents> contents;
+    {
+        const std::lock_guard lock(m_spent->mutex);
+        if (m_spent->contents.empty())
+            return;
+        contents.swap(m_spent->contents);
+        m_spent->contents.reserve(MostSpentContents);
+    }
 }
 
 int ReadAhead::threads() const
@@ -217,7 +255,7 @@ bool ReadAhead::readFolder(FolderReader &reader, const QString &path, FolderCont
 int ReadAhead::ahead() const
 {
     const std::lock_guard lock(m_mutex);
-    return int(m_folders.size());
+    return aheadNow();
 }
 
 int ReadAhead::mostEverAhead() const
@@ -246,6 +284,9 @@ void ReadAhead::serve()
         Held held;
     };
     std::vector<Job> jobs;
+    std::vector<Folders::node_type> spentFolders;
+    std::vector<Queue::node_type> spentCursors;
+    std::vector<Held> letGo; // folders no one keeps open: closed once the lock is let go
     Waits waits = waitsSoFar();
     int blockedInRow = 0;
     // One turn of the lock for each few folders: what was read is handed over and the next
@@ -255,8 +296,9 @@ void ReadAhead::serve()
     for (;;) {
         const auto ready = [this] { return m_stopping || (hasWork() && hasRoom()); };
         if (!ready()) {
-            if (m_wake != Wake::None || m_wakeWalk) {
+            if (m_wake != Wake::None || m_wakeWalk || !letGo.empty()) {
                 unlockAndNotify(lock);
+                letGo.clear();
                 relock(lock);
             }
             ++m_idle;
@@ -266,7 +308,7 @@ void ReadAhead::serve()
         }
         if (m_stopping)
             return;
-        const std::size_t batch = int(m_folders.size()) >= std::max(8, m_most / 4) ? 8 : 1;
+        const std::size_t batch = aheadNow() >= std::max(8, m_most / 4) ? 8 : 1;
         jobs.resize(batch);
         std::size_t taken = 0;
         while (taken < batch && hasWork() && hasRoom()) {
@@ -276,7 +318,11 @@ void ReadAhead::serve()
         if (taken == 0)
             continue;
         wake(false);
+        spentFolders.swap(m_spentFolders);
+        spentCursors.swap(m_spentCursors);
         unlockAndNotify(lock);
+        letGo.clear();
+        freeSpent(spentFolders, spentCursors);
         for (std::size_t i = 0; i < taken; ++i) {
             Job &job = jobs[i];
             if (m_stop.load(std::memory_order_relaxed)) {
@@ -299,8 +345,11 @@ void ReadAhead::serve()
             relock(lock);
             waits = waitsSoFar(); // a wait for the lock is not the reading's
         }
-        for (std::size_t i = 0; i < taken; ++i)
-            arrive(jobs[i].key, jobs[i].state, jobs[i].contents, std::move(jobs[i].held));
+        for (std::size_t i = 0; i < taken; ++i) {
+            arrive(jobs[i].key, jobs[i].state, jobs[i].contents, jobs[i].held);
+            if (jobs[i].held)
+                letGo.push_back(std::move(jobs[i].held));
+        }
         if (blockedInRow >= BlockedToGrow) {
             blockedInRow = 0;
             grow();
@@ -368,7 +417,7 @@ void ReadAhead::drop(Queue::iterator at)
     if (at->second.parent)
         --m_held;
     m_queued.remove(at->second.path);
-    m_queue.erase(at);
+    m_spentCursors.push_back(m_queue.extract(at));
 }
 
 // The first folder in the walk's order that no one has read yet, for a reader.
@@ -387,18 +436,16 @@ bool ReadAhead::handOut(std::string *key, QString *path, Held *parent)
     Entry &entry = m_folders[*key];
     entry.path = *path;
     entry.link = link;
-    m_mostEver = std::max(m_mostEver, int(m_folders.size()));
+    m_mostEver = std::max(m_mostEver, aheadNow());
     return true;
 }
 
-void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContents &contents, Held held)
+void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContents &contents, Held &held)
 {
     const auto at = m_folders.find(key);
     if (at == m_folders.end())
         return; // the walk went past it meanwhile
     Entry &entry = at->second;
-    entry.state = state;
-    m_arrivals.fetch_add(1, std::memory_order_relaxed);
     if (state == Entry::Read) {
         entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
         m_weight += entry.weight;
@@ -406,15 +453,16 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
             entry.folder = held;
         // What a link leads to may be listed already: only the walk can tell, once it gets there.
         if (!entry.link)
-            schedule(key, entry.path, contents, std::move(held));
+            schedule(key, entry.path, contents, &held);
         entry.contents = std::move(contents);
     }
+    entry.state.store(state, std::memory_order_release);
     m_wakeWalk = m_walkWaits;
 }
 
 // The folder's subfolders join the queue, at the place of the last of them. A reader that
 // queues them takes the first itself and wakes another only if more is left; the walk wakes one.
-void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents, Held held)
+void ReadAhead::schedule(const std::string &key, const QString &path, const FolderContents &contents, Held *held)
 {
     // A reader opens a folder by its path, or by its parent's: below a path that long (three
     // bytes a character at most, a name at most 255), what the system could not open by path
@@ -422,13 +470,15 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
     constexpr qsizetype LongPath = 2048;
     if (contents.folders.isEmpty() || path.size() * 3 > LongPath || m_queued.contains(path))
         return;
-    if (m_held >= MostHeld)
-        held.reset();
-    Cursor cursor{key, path, contents.folders, contents.folderLinks, contents.folders.size() - 1, std::move(held)};
-    std::string first = childKey(cursor, cursor.next);
-    const bool holds = bool(cursor.parent);
-    if (!m_queue.try_emplace(first, std::move(cursor)).second)
+    std::string first = key;
+    appendPlace(first, 0);
+    if (m_queue.contains(first))
         return;
+    // The folder stays open for its subfolders while few are; closing it is left to the caller,
+    // with the lock let go.
+    const bool holds = held && *held && m_held < MostHeld;
+    m_queue.try_emplace(first, Cursor{key, path, contents.folders, contents.folderLinks, contents.folders.size() - 1,
+                                      holds ? std::move(*held) : Held()});
     m_held += holds;
     m_queued.insert(path, std::move(first));
     startReaders();
@@ -440,18 +490,18 @@ void ReadAhead::schedule(const std::string &key, const QString &path, const Fold
 // the walk less than waiting for a reader to (a chain of folders each in the one before).
 bool ReadAhead::hasWork() const
 {
-    return !m_queue.empty() && (!m_folders.empty() || m_queue.size() > 1 || m_queue.begin()->second.next > 0);
+    return !m_queue.empty() && (aheadNow() > 0 || m_queue.size() > 1 || m_queue.begin()->second.next > 0);
 }
 
 bool ReadAhead::hasRoom() const
 {
-    return int(m_folders.size()) < m_most && m_weight < MostWeight;
+    return aheadNow() < m_most && weightNow() < MostWeight;
 }
 
 void ReadAhead::wake(bool all)
 {
     // Readers held back by the bound are woken once a batch of room is free, not at every folder.
-    if (m_idle == 0 || !hasWork() || int(m_folders.size()) > m_most - std::max(1, m_most / 8) || m_weight >= MostWeight)
+    if (m_idle == 0 || !hasWork() || aheadNow() > m_most - std::max(1, m_most / 8) || weightNow() >= MostWeight)
         return;
     if (all || m_wake == Wake::None)
         m_wake = all ? Wake::All : Wake::One;
@@ -463,10 +513,12 @@ void ReadAhead::wake(bool all)
 void ReadAhead::passed(const std::string &key)
 {
     int freed = 0;
-    for (auto at = m_folders.begin(); at != m_folders.end() && at->first < key; ++freed) {
+    while (!m_folders.empty() && m_folders.begin()->first < key) {
+        const auto at = m_folders.begin();
         m_weight -= at->second.weight;
         m_placeOf.remove(at->second.path);
-        at = m_folders.erase(at);
+        m_spentFolders.push_back(m_folders.extract(at));
+        ++freed;
     }
     while (!m_queue.empty() && m_queue.begin()->first < key) {
         const auto first = m_queue.begin();
@@ -515,44 +567,56 @@ bool ReadAhead::locate(const QString &path, std::string *key, Held *held)
 // `taken` holds its reading. Own: its place is known, and the walk reads it itself (no reader
 // has got to it, or the one that did could not read it: the walk tries as it would alone).
 // Unknown: not a folder of this walk's order, or one let go.
-ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Entry *taken, std::string *key,
+ReadAhead::Claim ReadAhead::claim(Lock &lock, const QString &path, Folders::node_type *taken, std::string *key,
                                   Held *parent)
 {
-    const auto known = m_placeOf.constFind(path);
-    if (known != m_placeOf.cend()) {
-        *key = known.value();
-        // Only the walk's thread erases entries: this one stays while a reader is on it.
-        const auto at = m_folders.find(*key);
-        // A reader on it is most often a few microseconds from done, far less than it costs to
-        // sleep and be woken: where a core is to spare, the walk looks again for a moment first.
-        const bool spin = m_cores > m_running.load(std::memory_order_relaxed);
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin ? 50 : 0);
-             at->second.state == Entry::Reading && std::chrono::steady_clock::now() < until;) {
-            const unsigned arrivals = m_arrivals.load(std::memory_order_relaxed);
+    // The walk comes to the folders in their order: the one it wants is most often the first.
+    auto at = m_folders.begin();
+    if (at == m_folders.end() || at->second.path != path) {
+        const auto known = m_placeOf.constFind(path);
+        at = known == m_placeOf.cend() ? m_folders.end() : m_folders.find(known.value());
+    }
+    if (at != m_folders.end()) {
+        *key = at->first;
+        // Only the walk's thread erases entries: this one stays while a reader is on it. That
+        // reader is most often a few microseconds from done, far less than it costs to sleep and
+        // be woken: where a core is to spare, the walk watches the entry for a moment first,
+        // without the lock, which the reader needs to hand its reading over.
+        const std::atomic<Entry::State> &state = at->second.state;
+        if (state.load(std::memory_order_acquire) == Entry::Reading && m_cores > m_running.load(std::memory_order_relaxed)) {
             lock.unlock();
-            for (int i = 0; i < 64 && m_arrivals.load(std::memory_order_relaxed) == arrivals; ++i)
-                spinPause();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+            do {
+                for (int i = 0; i < 64 && state.load(std::memory_order_acquire) == Entry::Reading; ++i)
+                    spinPause();
+            } while (state.load(std::memory_order_acquire) == Entry::Reading && std::chrono::steady_clock::now() < until);
             relock(lock);
         }
-        if (at->second.state == Entry::Reading) {
+        if (state.load(std::memory_order_relaxed) == Entry::Reading) {
             m_walkWaits = true;
-            m_arrived.wait(lock, [&] { return at->second.state != Entry::Reading; });
+            m_arrived.wait(lock, [&] { return state.load(std::memory_order_relaxed) != Entry::Reading; });
             m_walkWaits = false;
         }
-        const bool heavy = m_weight >= MostWeight;
-        *taken = std::move(at->second);
-        m_weight -= taken->weight;
+        const int before = aheadNow();
+        const bool heavy = weightNow() >= MostWeight;
+        m_weight -= at->second.weight;
         m_placeOf.remove(path);
-        m_folders.erase(at);
-        if (int(m_folders.size()) == m_most - std::max(1, m_most / 8) || (heavy && m_weight < MostWeight))
+        *taken = m_folders.extract(at);
+        passMine(*key);
+        syncMine();
+        const int roomAt = m_most - std::max(1, m_most / 8);
+        if ((before > roomAt && aheadNow() <= roomAt) || (heavy && weightNow() < MostWeight))
             wake(true);
         passed(*key);
-        if (taken->state != Entry::Read)
+        if (taken->mapped().state.load(std::memory_order_relaxed) != Entry::Read)
             return Claim::Own;
         ++m_taken;
+        takeAhead();
         return Claim::Taken;
     }
     if (locate(path, key, parent)) {
+        passMine(*key);
+        syncMine();
         passed(*key);
         return Claim::Own;
     }
@@ -575,26 +639,40 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     return read(own, path, out, error, nullptr);
 }
 
-bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder)
+bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder,
+                     bool *fromReader)
 {
     std::string key;
     Claim claimed;
     Held parent;
+    if (fromReader)
+        *fromReader = false;
+    if (takeMine(path, out, folder)) {
+        if (fromReader)
+            *fromReader = true;
+        return true;
+    }
     {
-        Entry taken;
+        Folders::node_type taken;
         Lock lock = lockSoon();
         claimed = claim(lock, path, &taken, &key, &parent);
         if (claimed == Claim::Taken) {
-            out = std::move(taken.contents);
+            Entry &entry = taken.mapped();
+            out = std::move(entry.contents);
             if (folder)
-                *folder = std::move(taken.folder);
-            if (taken.link)
+                *folder = std::move(entry.folder);
+            if (entry.link)
                 schedule(key, path, out, nullptr);
-            wake(false);
-            unlockAndNotify(lock);
-            return true;
+            if (fromReader)
+                *fromReader = true;
         }
-        unlockAndNotify(lock);
+        if (taken)
+            m_spentFolders.push_back(std::move(taken));
+        if (claimed == Claim::Taken)
+            wake(false);
+        walkUnlock(lock);
+        if (claimed == Claim::Taken)
+            return true;
     }
     // The walk reads what no reader has got to: a reading of its own that blocks says, as a
     // reader's does, that more readers would pay.
@@ -605,36 +683,115 @@ bool ReadAhead::read(FolderReader &own, const QString &path, FolderContents &out
     const bool waited = blocked(&waits, began, out);
     if (!read && !waited)
         return false;
-    Lock lock = lockSoon();
-    m_blockedInRow = waited ? m_blockedInRow + 1 : 0;
-    if (m_blockedInRow >= BlockedToGrow) {
-        m_blockedInRow = 0;
-        grow();
-    }
-    Held held;
+    Held held; // closed, unless a cursor keeps it, once the lock is let go
 #if defined(Q_OS_UNIX)
     if (read)
         held = own.held(path);
 #endif
     if (folder)
         *folder = held;
+    Lock lock = lockSoon();
+    m_blockedInRow = waited ? m_blockedInRow + 1 : 0;
+    if (m_blockedInRow >= BlockedToGrow) {
+        m_blockedInRow = 0;
+        grow();
+    }
     if (read && claimed == Claim::Own)
-        schedule(key, path, out, std::move(held));
+        schedule(key, path, out, &held);
     wake(false);
-    unlockAndNotify(lock);
+    walkUnlock(lock);
     return read;
 }
 
 void ReadAhead::seen(const QString &path, const FolderContents &contents)
 {
-    Entry taken;
+    FolderContents mine;
+    if (takeMine(path, mine, nullptr))
+        return; // read by a reader: its subfolders are queued already
+    Folders::node_type taken;
     Lock lock = lockSoon();
     std::string key;
     Held parent;
     const Claim claimed = claim(lock, path, &taken, &key, &parent);
     // A reader's reading of a plain folder has queued its subfolders already.
-    if (claimed == Claim::Own || (claimed == Claim::Taken && taken.link))
+    if (claimed == Claim::Own || (claimed == Claim::Taken && taken.mapped().link))
         schedule(key, path, contents, nullptr);
+    if (taken)
+        m_spentFolders.push_back(std::move(taken));
     wake(false);
+    walkUnlock(lock);
+}
+
+// The walk lets go of the lock. What it let go of under it a reader frees, unless readers are
+// not getting to it: then the walk does, once there is a batch of it.
+void ReadAhead::walkUnlock(Lock &lock)
+{
+    std::vector<Folders::node_type> folders;
+    std::vector<Queue::node_type> cursors;
+    if (m_threads.empty() || m_spentFolders.size() + m_spentCursors.size() > MostSpent) {
+        folders.swap(m_spentFolders);
+        cursors.swap(m_spentCursors);
+    }
     unlockAndNotify(lock);
+}
+
+// The walk's next folder, when it took it at its last turn of the lock. Those it took before it
+// and went past are let go.
+bool ReadAhead::takeMine(const QString &path, FolderContents &out, Held *folder)
+{
+    auto at = m_mine.begin();
+    while (at != m_mine.end() && at->second.path != path)
+        ++at;
+    if (at == m_mine.end())
+        return false;
+    for (auto passed = m_mine.begin(); passed != at;) {
+        m_mineWeight -= passed->second.weight;
+        m_mineSpent.push_back(m_mine.extract(passed++));
+    }
+    Entry &entry = at->second;
+    m_mineWeight -= entry.weight;
+    out = std::move(entry.contents);
+    if (folder)
+        *folder = std::move(entry.folder);
+    m_mineSpent.push_back(m_mine.extract(at));
+    ++m_taken;
+    return true;
+}
+
+// Under the lock, after the walk took a folder from the readers: the folders read that follow it
+// in the walk's order are taken too, a few, so that the walk takes them without the lock.
+// Below a link the walk must judge first: taken one at a time.
+void ReadAhead::takeAhead()
+{
+    constexpr std::size_t MostMine = 32;
+    while (!m_folders.empty() && m_mine.size() < MostMine) {
+        const auto at = m_folders.begin();
+        Entry &entry = at->second;
+        if (entry.link || entry.state.load(std::memory_order_relaxed) != Entry::Read)
+            break;
+        m_weight -= entry.weight;
+        m_mineWeight += entry.weight;
+        m_placeOf.remove(entry.path);
+        m_mine.insert(m_folders.extract(at));
+    }
+    syncMine();
+}
+
+// Under the lock: what the walk took ahead counts as read ahead, and what it let go goes to a reader.
+void ReadAhead::syncMine()
+{
+    m_mineAhead = int(m_mine.size());
+    m_mineAheadWeight = m_mineWeight;
+    for (Folders::node_type &node : m_mineSpent)
+        m_spentFolders.push_back(std::move(node));
+    m_mineSpent.clear();
+}
+
+// The walk is at the folder with this place: what it took ahead of it is let go.
+void ReadAhead::passMine(const std::string &key)
+{
+    while (!m_mine.empty() && m_mine.begin()->first < key) {
+        m_mineWeight -= m_mine.begin()->second.weight;
+        m_mineSpent.push_back(m_mine.extract(m_mine.begin()));
+    }
 }

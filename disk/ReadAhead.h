@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,7 +25,8 @@
 // folder's contents arrive, its subfolders join the queue where the walk will take them. The
 // walk asks for each folder as it gets there and waits only while a reader is on it; a folder
 // no reader has got to, or one a reader could not read, the walk reads itself, as it would
-// with no readers. Contents pass whole from a reader to the walk under the lock.
+// with no readers. Contents pass whole from a reader to the walk under the lock, a few at a
+// turn of it, and go back to a reader to be freed.
 // A reader opens a folder inside its parent, held open by whoever read the parent.
 // Readers are added while readings block (a cold disk, a network or FUSE mount), where more
 // of them at once pay; on a warm cache none blocks, and they stay few.
@@ -36,7 +38,7 @@ public:
     static int readers();
     // How many it may grow to while readings block: VARMENO_READERS fixes the number.
     static int mostReaders();
-    static constexpr int DefaultReaders = 2;
+    static constexpr int DefaultReaders = 3;
     static constexpr int GrownReaders = 16;
     static constexpr int MostReaders = 32;
     // Folders read ahead (or being read) and not yet taken by the walk, and about the memory
@@ -76,8 +78,12 @@ public:
 #else
     using Held = std::shared_ptr<const void>; // Windows opens every folder by its path
 #endif
-    // As read() above; `folder` gets the folder held open where it is (for its entries' facts).
-    bool read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder);
+    // As read() above; `folder` gets the folder held open where it is (for its entries' facts),
+    // `fromReader` whether a reader read it.
+    bool read(FolderReader &own, const QString &path, FolderContents &out, QString *error, Held *folder,
+              bool *fromReader = nullptr);
+    // A reader's reading, shared: once the walk lets go of it, a reader frees it.
+    std::shared_ptr<const FolderContents> share(FolderContents &&contents);
     // The walk asks for its entries' facts: from now on, the folders read ahead stay open until
     // the walk takes them.
     void keepFolders();
@@ -89,7 +95,8 @@ private:
         enum State { Reading, Read, Failed };
         QString path;
         bool link = false; // reached through a link: the walk judges it before going below it
-        State state = Reading;
+        // Set under the lock once the reading is in; the walk may watch it without the lock.
+        std::atomic<State> state{Reading};
         FolderContents contents;
         qint64 weight = 0; // about the memory its contents take
         Held folder;       // held open, while the walk asks for facts
@@ -108,17 +115,35 @@ private:
     static constexpr qint64 EntryWeight = 64; // a name in a NameList, with room to spare
     using Lock = std::unique_lock<std::mutex>;
     using Queue = std::map<std::string, Cursor>;
+    using Folders = std::map<std::string, Entry>;
+    // Contents the walk has let go of that a reader read: freed on a reader's thread, for
+    // memory goes back to the arena of the thread that took it, and a free from another
+    // thread waits for that arena's lock, which the reader may hold.
+    struct Spent
+    {
+        std::mutex mutex;
+        std::vector<FolderContents> contents;
+        bool open = true;
+    };
 
     void serve();
     void grow();
     void startReaders();
     bool addReader();
     bool handOut(std::string *key, QString *path, Held *parent);
-    void arrive(const std::string &key, Entry::State state, FolderContents &contents, Held held);
-    Claim claim(Lock &lock, const QString &path, Entry *taken, std::string *key, Held *parent);
+    void arrive(const std::string &key, Entry::State state, FolderContents &contents, Held &held);
+    Claim claim(Lock &lock, const QString &path, Folders::node_type *taken, std::string *key, Held *parent);
+    void freeSpent(std::vector<Folders::node_type> &folders, std::vector<Queue::node_type> &cursors);
+    bool takeMine(const QString &path, FolderContents &out, Held *folder);
+    void takeAhead();
+    void syncMine();
+    void passMine(const std::string &key);
+    int aheadNow() const { return int(m_folders.size()) + m_mineAhead; }
+    qint64 weightNow() const { return m_weight + m_mineAheadWeight; }
     bool locate(const QString &path, std::string *key, Held *parent);
     void passed(const std::string &key);
-    void schedule(const std::string &key, const QString &path, const FolderContents &contents, Held held);
+    // Takes `held` only when a cursor keeps it open.
+    void schedule(const std::string &key, const QString &path, const FolderContents &contents, Held *held);
     void advance(Queue::iterator at, qsizetype next);
     void drop(Queue::iterator at);
     static bool readFolder(FolderReader &reader, const QString &path, FolderContents &out, QString *error,
@@ -127,6 +152,7 @@ private:
     bool hasRoom() const;
     void wake(bool all);
     void unlockAndNotify(Lock &lock);
+    void walkUnlock(Lock &lock);
     Lock lockSoon();
     void relock(Lock &lock);
     static std::string childKey(const Cursor &cursor, qsizetype index);
@@ -138,7 +164,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_work;    // readers wait for a folder to read and room for it
     std::condition_variable m_arrived; // the walk waits for a folder a reader is on
-    std::map<std::string, Entry> m_folders; // handed out, in the walk's order
+    Folders m_folders;                      // handed out, in the walk's order
     QHash<QString, std::string> m_placeOf;  // their places, by path
     Queue m_queue;                          // by the place of the subfolder each hands out next
     QHash<QString, std::string> m_queued;   // the cursors' keys in m_queue, by their folder's path
@@ -147,16 +173,27 @@ private:
     std::atomic<bool> m_stop{false}; // m_stopping, for a reader between its readings
     int m_idle = 0;
     enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
-    std::atomic<unsigned> m_arrivals{0}; // readings handed over: the walk looks for a change
     bool m_walkWaits = false;
     bool m_wakeWalk = false;
     qint64 m_weight = 0; // of the folders read ahead
     int m_mostEver = 0;
-    int m_taken = 0;
+    std::atomic<int> m_taken{0};
     int m_held = 0; // cursors holding their folder open
     bool m_keepFolders = false;
     int m_blockedInRow = 0; // the walk's own readings that blocked, one after another
     std::function<void(const QString &)> m_beforeReading;
+    // Folders read, taken by the walk at a turn of the lock before it needs them, so that it
+    // takes them without the lock: the walk's alone. Under the lock, how many and how heavy they
+    // were at the walk's last turn, counted with those read ahead.
+    Folders m_mine;
+    qint64 m_mineWeight = 0;
+    std::vector<Folders::node_type> m_mineSpent; // to go to m_spentFolders at the next turn
+    int m_mineAhead = 0;
+    qint64 m_mineAheadWeight = 0;
+    // What the walk let go of under the lock, for a reader to free: see Spent.
+    std::vector<Folders::node_type> m_spentFolders;
+    std::vector<Queue::node_type> m_spentCursors;
+    std::shared_ptr<Spent> m_spent = std::make_shared<Spent>();
     std::vector<std::thread> m_threads;
     std::atomic<int> m_running{0}; // m_threads.size(), read without the lock
 };

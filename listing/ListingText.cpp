@@ -164,6 +164,30 @@ char32_t lowerCaseOf(char32_t code)
 
 namespace {
 
+// What a character beyond ASCII is written as, by its UTF-8 sequence, remembered for each
+// thread: most of a name's time went into decoding, lower-casing and encoding each character
+// again, and the names of a tree mostly keep to a few scripts. Only a sequence that is valid
+// UTF-8, and whose writing does not depend on what came before it, is remembered.
+struct CasedSequence
+{
+    quint32 bytes = 0; // the sequence, its first byte lowest
+    quint32 cased = 0; // what it is written as, alike
+    quint8 size = 0;   // 0: nothing remembered
+    quint8 casedSize = 0;
+};
+constexpr int CasedSequenceBits = 10;
+
+inline int sequenceSize(unsigned char lead)
+{
+    return lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+}
+
+inline CasedSequence &casedSequenceSlot(quint32 bytes)
+{
+    thread_local std::array<CasedSequence, 1 << CasedSequenceBits> seen{};
+    return seen[(bytes * 2654435761U) >> (32 - CasedSequenceBits)];
+}
+
 template<bool Capitalised>
 char *writeUtf8(char *out, QByteArrayView name)
 {
@@ -177,6 +201,24 @@ char *writeUtf8(char *out, QByteArrayView name)
             ++p;
             continue;
         }
+        // There is room at `out` for 3 bytes a byte of the name: 4 may be written for any
+        // sequence of two or more.
+        const int size = Capitalised ? sequenceSize(static_cast<unsigned char>(*p)) : 0;
+        quint32 bytes = 0;
+        CasedSequence *slot = nullptr;
+        if (size > 0 && end - p >= size) {
+            std::memcpy(&bytes, p, size_t(size));
+            slot = &casedSequenceSlot(bytes);
+            if (slot->size == size && slot->bytes == bytes) {
+                std::memcpy(out, &slot->cased, sizeof slot->cased);
+                out += slot->casedSize;
+                p += size;
+                atWordStart = true;
+                continue;
+            }
+        }
+        const char *const from = p;
+        char *const to = out;
         char32_t code = Paths::nextLossless(p, end);
         if (code >= 0xDC80 && code <= 0xDCFF) {
             code = QChar::ReplacementCharacter; // an undecodable byte, as it is shown
@@ -184,6 +226,7 @@ char *writeUtf8(char *out, QByteArrayView name)
             // The one character whose full lower case is two: "i" and a combining dot above.
             written(properCased('i', atWordStart));
             code = 0x307;
+            slot = nullptr; // written as the word before it calls for
         } else if (Capitalised) {
             code = lowerCaseOf(code);
         }
@@ -196,6 +239,13 @@ char *writeUtf8(char *out, QByteArrayView name)
             *out++ = '?'; // a C1 control
         else
             Paths::putUtf8(out, code);
+        if (slot && p - from == size) {
+            slot->bytes = bytes;
+            slot->cased = 0;
+            std::memcpy(&slot->cased, to, size_t(out - to));
+            slot->size = quint8(size);
+            slot->casedSize = quint8(out - to);
+        }
     }
     return out;
 }

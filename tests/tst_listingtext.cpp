@@ -138,21 +138,27 @@ namespace {
 // Names that hold every character but the surrogates, `perName` of them to a name, each after
 // `before` (so that each is seen after a letter, or at a word's start) and before "a" (so that
 // what it does to the next word shows).
-QList<QByteArray> everyCharacter(const QString &before, int perName)
+// Each character after `before` and before a letter; `again`, when not empty, writes it once
+// more after that, so that the second is written as the first was remembered.
+QList<QByteArray> everyCharacter(const QString &before, int perName, const QString &again = {})
 {
     QList<QByteArray> names;
     QString name;
     for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF)
             continue;
-        // By hand: fromUcs4 would take U+FEFF for a byte-order mark and drop it.
-        name += before;
-        if (QChar::requiresSurrogates(code)) {
-            name += QChar(QChar::highSurrogate(code));
-            name += QChar(QChar::lowSurrogate(code));
-        } else
-            name += QChar(char16_t(code));
-        name += u'a';
+        for (const QString &lead : {before, again}) {
+            if (lead.isEmpty())
+                continue;
+            // By hand: fromUcs4 would take U+FEFF for a byte-order mark and drop it.
+            name += lead;
+            if (QChar::requiresSurrogates(code)) {
+                name += QChar(QChar::highSurrogate(code));
+                name += QChar(QChar::lowSurrogate(code));
+            } else
+                name += QChar(char16_t(code));
+            name += u'a';
+        }
         if (name.size() >= 4 * perName) {
             names.append(name.toUtf8());
             name.clear();
@@ -169,6 +175,9 @@ void TestListingText::utf8ItemsAreWrittenAsText_data()
     QTest::addColumn<QList<QByteArray>>("names");
     QTest::newRow("every character after a letter") << everyCharacter(QStringLiteral("a"), 32);
     QTest::newRow("every character at a word's start") << everyCharacter(QStringLiteral("-"), 32);
+    // Written as remembered the second time, where the word it is in differs.
+    QTest::newRow("every character again, after a letter")
+        << everyCharacter(QStringLiteral("-"), 32, QStringLiteral("b"));
     QTest::newRow("names people have") << QList<QByteArray>{
         "\xc3\x89" "COLE \xc3\xa9t\xc3\xa9.TXT", "\xc4\xb0stanbul.doc", "\xce\x9f\xce\x94\xce\x9f\xce\xa3 \xce\xa3",
         "\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0 report.PDF", "\xe6\x9d\xb1\xe4\xba\xac mAp.png",
