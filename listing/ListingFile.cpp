@@ -39,6 +39,10 @@ constexpr qsizetype FlushThreshold = 64 * 1024;
 // (a larger block would be a mapping of its own, made and unmade for every run). Larger
 // listings grow it a few times, once.
 constexpr qsizetype FirstRoom = 16 * 1024;
+#if defined(Q_OS_LINUX)
+// How much a file is written between starts of its writing to the disk (see flush).
+constexpr qint64 WritebackEvery = 1024 * 1024;
+#endif
 
 // One entry must stay one line: control characters (a newline in a file name) become '?'.
 bool isControl(char16_t c)
@@ -210,6 +214,9 @@ void ListingFile::reset()
     m_lockWaitedOut = false;
     m_readerGone = false;
     m_written = false;
+#if defined(Q_OS_LINUX)
+    m_sinceWriteback = 0;
+#endif
 }
 
 bool ListingFile::open(const QString &path)
@@ -524,6 +531,16 @@ bool ListingFile::flush()
     if (locked)
         unlock();
     (ok ? m_linesWritten : m_linesLost) += m_bufferedLines;
+#if defined(Q_OS_LINUX)
+    // The disk takes the data while the listing goes on, so that the sync at close, which the
+    // whole program waits for, has only the last of it to write. Only a start: a failure to
+    // write back is still the sync's to report (this neither waits nor takes the error).
+    m_sinceWriteback += ok && m_regular ? m_used : 0;
+    if (m_sinceWriteback >= WritebackEvery) {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_sinceWriteback = 0;
+    }
+#endif
     m_used = 0;
     m_bufferedLines = 0;
     return ok && !hasFailed();

@@ -106,6 +106,9 @@ private:
     bool m_lockWaitedOut = false;
     bool m_readerGone = false;
     bool m_written = false;  // bytes reached the file since open
+#if defined(Q_OS_LINUX)
+    qint64 m_sinceWriteback = 0; // bytes written since the disk was last asked to take them
+#endif
     QStringEncoder m_encoder{QStringEncoder::System};
     const bool m_utf8;
 };
