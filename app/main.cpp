@@ -23,12 +23,43 @@
 #include <windows.h>
 #else
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 #endif
 
 namespace {
+
+#if !defined(Q_OS_WIN)
+// The locale a category takes from the environment, as setlocale(category, "") finds it.
+const char *localeFor(const char *category)
+{
+    for (const char *name : {"LC_ALL", category, "LANG"}) {
+        const char *value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return "C";
+}
+#endif
+
+// Messages in the user's language, as the system gives its reasons: they need the language
+// and the encoding it is written in, nothing else the locale holds. Each category is a file
+// to read, at the start of every run; in the C locale, where no message is translated, none.
+void takeUsersLanguage()
+{
+#if defined(Q_OS_WIN)
+    std::setlocale(LC_ALL, "");
+#else
+    const std::string_view messages = localeFor("LC_MESSAGES");
+    const char *languages = std::getenv("LANGUAGE"); // taken in every locale but plain C
+    if (messages == "C" || messages == "POSIX" || (messages.starts_with("C.") && !(languages && *languages)))
+        return;
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+#endif
+}
 
 // A windowed program has no console of its own: on Windows, write to the one it was started
 // from, unless its output goes to a file or a pipe already.
@@ -111,33 +142,49 @@ int startWindow(char **argv, const CommandLine::Invocation &invocation, const QS
 #endif
 }
 
+// Ends the program once its answer is out. What is left to tear down holds nothing of the
+// user's (the listing file is closed and synced by then): the libraries' own destructors and
+// exit handlers would cost every run a tenth of a millisecond. The sanitizers look for leaks
+// at exit, so they get the ordinary one.
+[[noreturn]] void finish(int status)
+{
+    if (std::fflush(stdout) != 0 && status == 0)
+        status = 1;
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    std::_Exit(status);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Messages in the user's language, as the system gives its reasons.
-    std::setlocale(LC_ALL, "");
+    takeUsersLanguage();
     const QStringList arguments = argumentsOf(argc, argv);
     CommandLine::Invocation invocation;
     QString reason;
     if (!CommandLine::interpret(arguments, &invocation, &reason)) {
         reachConsole();
-        return CommandLine::usageError(reason);
+        finish(CommandLine::usageError(reason));
     }
     switch (invocation.request) {
     case CommandLine::Request::Help:
         reachConsole();
         std::fputs(CommandLine::usage(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        finish(0);
     case CommandLine::Request::Version:
         reachConsole();
         std::printf("Varmeno %s\n", VARMENO_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        finish(0);
     case CommandLine::Request::Listing:
         reachConsole();
-        return CommandLine::run(invocation.listing);
+        finish(CommandLine::run(invocation.listing));
     case CommandLine::Request::Window:
         break;
     }
+    // On Windows the window runs here, and ends as a program ends.
     return startWindow(argv, invocation, arguments);
 }

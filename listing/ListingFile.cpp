@@ -35,6 +35,14 @@ namespace {
 
 // Large enough to keep system calls rare, small enough that memory stays flat.
 constexpr qsizetype FlushThreshold = 64 * 1024;
+// The buffer's first room: what most listings of a folder need, taken from the heap as it is
+// (a larger block would be a mapping of its own, made and unmade for every run). Larger
+// listings grow it a few times, once.
+constexpr qsizetype FirstRoom = 16 * 1024;
+#if defined(Q_OS_LINUX)
+// How much a file is written between starts of its writing to the disk (see flush).
+constexpr qint64 WritebackEvery = 1024 * 1024;
+#endif
 
 // One entry must stay one line: control characters (a newline in a file name) become '?'.
 bool isControl(char16_t c)
@@ -164,15 +172,19 @@ HANDLE handleOf(const QFile &file)
 
 namespace {
 
-// Qt names the system's encoding "Locale" wherever it is; on all but Windows it is UTF-8.
+// Qt takes the system's encoding to be UTF-8 on every system but Windows.
 bool systemEncodingIsUtf8()
 {
-    static const bool utf8 = [] {
+#if defined(Q_OS_WIN)
+    static const bool utf8 = [] { // the ANSI code page may be UTF-8 (65001)
         const QString probe = QStringLiteral("\u00e9\u20ac\U0001F600");
         QStringEncoder encoder(QStringEncoder::System);
         return QByteArray(encoder(probe)) == probe.toUtf8();
     }();
     return utf8;
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -202,6 +214,9 @@ void ListingFile::reset()
     m_lockWaitedOut = false;
     m_readerGone = false;
     m_written = false;
+#if defined(Q_OS_LINUX)
+    m_sinceWriteback = 0;
+#endif
 }
 
 bool ListingFile::open(const QString &path)
@@ -211,14 +226,13 @@ bool ListingFile::open(const QString &path)
         m_error = QStringLiteral("No file name was given");
         return false;
     }
-    // Unbuffered: this class buffers itself and must see every write failure.
 #if defined(Q_OS_UNIX)
     // By the bytes the path stands for, as the lists open folders: a name that is not valid
     // UTF-8 names that very file.
     const QByteArray name = Paths::losslessBytes(path);
     struct stat before {};
     const bool existed = ::stat(name.constData(), &before) == 0 || errno != ENOENT;
-    // O_APPEND does the appending, so that Qt does not try to seek on a pipe or a device.
+    // O_APPEND does the appending, also to a pipe or a device, which cannot seek.
     // O_NONBLOCK: a named pipe that nobody reads would block the open, and the window with it.
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
@@ -228,10 +242,10 @@ bool ListingFile::open(const QString &path)
     }
     // Writes wait for a slow reader rather than lose lines.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!adopt(fd, true))
-        return false;
+    adopt(fd, true);
     m_created = !existed;
 #else
+    // Unbuffered: this class buffers itself and must see every write failure.
     const bool existed = QFile::exists(path);
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
@@ -249,7 +263,8 @@ bool ListingFile::openStandardOutput()
 {
     reset();
 #if defined(Q_OS_UNIX)
-    return adopt(STDOUT_FILENO, false);
+    adopt(STDOUT_FILENO, false);
+    return true;
 #else
     _setmode(_fileno(stdout), _O_BINARY); // CR LF as written, not CR CR LF
     if (!m_file.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) {
@@ -263,20 +278,15 @@ bool ListingFile::openStandardOutput()
 }
 
 #if defined(Q_OS_UNIX)
-bool ListingFile::adopt(int fd, bool own)
+// The descriptor as it is: this class does its own writing, and needs nothing of QFile.
+void ListingFile::adopt(int fd, bool own)
 {
     // A reader that goes away must end the listing with a failure, not end the program.
     static const bool pipesFailQuietly = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
     Q_UNUSED(pipesFailQuietly);
-    const auto handling = own ? QFileDevice::AutoCloseHandle : QFileDevice::DontCloseHandle;
-    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, handling)) {
-        m_error = m_file.errorString();
-        if (own)
-            ::close(fd);
-        return false;
-    }
+    m_fd = fd;
+    m_ownFd = own;
     inspect();
-    return true;
 }
 #endif
 
@@ -285,7 +295,7 @@ void ListingFile::inspect()
 {
 #if defined(Q_OS_UNIX)
     struct stat opened {};
-    m_regular = ::fstat(m_file.handle(), &opened) == 0 && S_ISREG(opened.st_mode);
+    m_regular = ::fstat(m_fd, &opened) == 0 && S_ISREG(opened.st_mode);
 #else
     const HANDLE handle = handleOf(m_file);
     m_regular = handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;
@@ -297,7 +307,7 @@ char *ListingFile::room(qsizetype bytes)
 {
     if (m_used + bytes > m_capacity) {
         // Grown in place where the system can, so a large section costs its size, not twice.
-        const qsizetype wanted = std::max({m_used + bytes, m_capacity + m_capacity / 2, 2 * FlushThreshold});
+        const qsizetype wanted = std::max({m_used + bytes, m_capacity + m_capacity / 2, FirstRoom});
         char *grown = static_cast<char *>(std::realloc(m_buffer, size_t(wanted)));
         Q_CHECK_PTR(grown);
         m_buffer = grown;
@@ -308,7 +318,7 @@ char *ListingFile::room(qsizetype bytes)
 
 bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return false;
     if (!bytes.isEmpty())
         std::memcpy(room(bytes.size()), bytes.data(), size_t(bytes.size()));
@@ -319,7 +329,7 @@ bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
 
 bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArrayView asciiTail)
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return false;
     // Room for the whole line at once, given back once at its end.
     qsizetype length = 0;
@@ -342,7 +352,7 @@ bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArray
 
 bool ListingFile::writeEncodedLine(std::initializer_list<QByteArrayView> parts)
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return false;
     qsizetype length = 2;
     for (QByteArrayView part : parts)
@@ -397,7 +407,7 @@ bool ListingFile::endSection()
 {
     if (m_used >= FlushThreshold)
         return flush();
-    return m_file.isOpen() && !hasFailed();
+    return isOpen() && !hasFailed();
 }
 
 // Takes the file's lock for one write; false when the write goes without it: the file
@@ -408,7 +418,7 @@ bool ListingFile::lock()
     if (!m_locking)
         return false;
 #if defined(Q_OS_UNIX)
-    const int fd = m_file.handle();
+    const int fd = m_fd;
     struct flock range = wholeFile(F_WRLCK);
     if (::fcntl(fd, F_SETLK, &range) == 0)
         return true;
@@ -451,7 +461,7 @@ void ListingFile::unlock()
 {
 #if defined(Q_OS_UNIX)
     struct flock range = wholeFile(F_UNLCK);
-    ::fcntl(m_file.handle(), F_SETLK, &range);
+    ::fcntl(m_fd, F_SETLK, &range);
 #else
     OVERLAPPED at = lockedByte();
     UnlockFileEx(handleOf(m_file), 0, 1, 0, &at);
@@ -462,7 +472,7 @@ void ListingFile::unlock()
 bool ListingFile::writeOut(const char *data, qint64 size)
 {
 #if defined(Q_OS_UNIX)
-    const int fd = m_file.handle();
+    const int fd = m_fd;
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size_t(size));
         if (written < 0 && errno == EINTR)
@@ -521,6 +531,16 @@ bool ListingFile::flush()
     if (locked)
         unlock();
     (ok ? m_linesWritten : m_linesLost) += m_bufferedLines;
+#if defined(Q_OS_LINUX)
+    // The disk takes the data while the listing goes on, so that the sync at close, which the
+    // whole program waits for, has only the last of it to write. Only a start: a failure to
+    // write back is still the sync's to report (this neither waits nor takes the error).
+    m_sinceWriteback += ok && m_regular ? m_used : 0;
+    if (m_sinceWriteback >= WritebackEvery) {
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_sinceWriteback = 0;
+    }
+#endif
     m_used = 0;
     m_bufferedLines = 0;
     return ok && !hasFailed();
@@ -531,7 +551,7 @@ bool ListingFile::isEmptyNow()
 {
 #if defined(Q_OS_UNIX)
     struct stat now {};
-    return ::fstat(m_file.handle(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_size == 0;
+    return ::fstat(m_fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size == 0;
 #else
     if (!m_regular)
         return true;
@@ -542,7 +562,7 @@ bool ListingFile::isEmptyNow()
 
 bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile)
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return false;
     const bool locked = lock();
     if (isEmptyNow()) {
@@ -566,7 +586,7 @@ bool ListingFile::sync()
     if (!m_regular || !m_written)
         return true;
 #if defined(Q_OS_UNIX)
-    const int fd = m_file.handle();
+    const int fd = m_fd;
 #if defined(Q_OS_LINUX)
     const auto syncData = [fd] { return ::fdatasync(fd); };
 #else
@@ -595,13 +615,21 @@ bool ListingFile::sync()
 
 bool ListingFile::close()
 {
-    if (!m_file.isOpen())
+    if (!isOpen())
         return !hasFailed();
     flush();
     sync();
+#if defined(Q_OS_UNIX)
+    // A network file system may report a lost write only now. Interrupted, the descriptor is
+    // closed all the same (Linux), and a file's data was synced already.
+    if (m_ownFd && ::close(m_fd) != 0 && errno != EINTR)
+        fail(qt_error_string(errno));
+    m_fd = -1;
+#else
     m_file.close();
     if (m_file.error() != QFileDevice::NoError && !hasFailed())
         fail(m_file.errorString());
+#endif
     std::free(m_buffer);
     m_buffer = nullptr;
     m_capacity = 0;

@@ -54,7 +54,11 @@ public:
     // returns true.
     bool close();
 
+#if defined(Q_OS_UNIX)
+    bool isOpen() const { return m_fd >= 0; }
+#else
     bool isOpen() const { return m_file.isOpen(); }
+#endif
     // The system's reason for the first failure since open.
     QString errorString() const { return m_error; }
     bool hasFailed() const { return !m_error.isEmpty(); }
@@ -78,10 +82,13 @@ private:
     void reset();
     void inspect();
 #if defined(Q_OS_UNIX)
-    bool adopt(int fd, bool own);
-#endif
+    void adopt(int fd, bool own);
 
+    int m_fd = -1;
+    bool m_ownFd = false; // closed at close; standard output stays open for the program
+#else
     QFile m_file;
+#endif
     QString m_error;
     // Lines waiting to be written: the first m_used bytes of a buffer that keeps its room
     // until close, for the largest section so far.
@@ -99,6 +106,9 @@ private:
     bool m_lockWaitedOut = false;
     bool m_readerGone = false;
     bool m_written = false;  // bytes reached the file since open
+#if defined(Q_OS_LINUX)
+    qint64 m_sinceWriteback = 0; // bytes written since the disk was last asked to take them
+#endif
     QStringEncoder m_encoder{QStringEncoder::System};
     const bool m_utf8;
 };

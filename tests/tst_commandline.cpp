@@ -22,6 +22,8 @@
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -138,6 +140,9 @@ private slots:
     void outputArgumentKeepsItsBytes();
     void exitStatus_data();
     void exitStatus();
+    void messagesInTheUsersLanguage_data();
+    void messagesInTheUsersLanguage();
+    void writeFailureOnStandardOutput_data();
     void writeFailureOnStandardOutput();
     void interruptKeepsWhatWasListed_data();
     void interruptKeepsWhatWasListed();
@@ -380,19 +385,88 @@ void TestCommandLine::exitStatus()
     QCOMPARE(QFileInfo::exists(m_out->filePath(QStringLiteral("l.txt"))), status == 0);
 }
 
+// The system's reasons come in the language the environment asks for, in the encoding of its
+// locale; in the C locale LANGUAGE is not taken.
+void TestCommandLine::messagesInTheUsersLanguage_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE: all the locale variables set
+    QTest::addColumn<bool>("translated");         // into LANGUAGE's Russian, else in English
+    QTest::newRow("C.UTF-8 and LANGUAGE") << QStringList{"LC_ALL=C.UTF-8", "LANGUAGE=ru"} << true;
+    QTest::newRow("by LANG alone") << QStringList{"LANG=C.UTF-8", "LANGUAGE=ru"} << true;
+    QTest::newRow("messages apart") << QStringList{"LANG=C", "LC_MESSAGES=C.UTF-8", "LC_CTYPE=C.UTF-8", "LANGUAGE=ru"}
+                                    << true;
+    QTest::newRow("C.UTF-8") << QStringList{"LC_ALL=C.UTF-8"} << false;
+    QTest::newRow("C ignores LANGUAGE") << QStringList{"LC_ALL=C", "LANGUAGE=ru"} << false;
+    QTest::newRow("POSIX ignores LANGUAGE") << QStringList{"LANG=POSIX", "LANGUAGE=ru"} << false;
+    QTest::newRow("none set") << QStringList{"LANGUAGE=ru"} << false;
+}
+
+void TestCommandLine::messagesInTheUsersLanguage()
+{
+#if defined(Q_OS_LINUX) && defined(__GLIBC__)
+    QFETCH(QStringList, environment);
+    QFETCH(bool, translated);
+    // What the C library says for a missing folder in Russian, in UTF-8.
+    static const QByteArray russian = [] {
+        const locale_t utf8 = ::newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "C.UTF-8", nullptr);
+        if (!utf8)
+            return QByteArray();
+        const QByteArray languageBefore = qgetenv("LANGUAGE");
+        qputenv("LANGUAGE", "ru");
+        const QByteArray reason = ::strerror_l(ENOENT, utf8);
+        qputenv("LANGUAGE", languageBefore);
+        ::freelocale(utf8);
+        return reason;
+    }();
+    const QByteArray english = "No such file or directory";
+    if (russian.isEmpty() || russian == english)
+        QSKIP("the C library's messages in Russian are not installed (libc-l10n)");
+
+    QProcessEnvironment variables = withoutDisplay();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LC_CTYPE", "LANG", "LANGUAGE"})
+        variables.remove(QString::fromLatin1(name));
+    for (const QString &variable : environment)
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const QString output = m_out->filePath(QStringLiteral("none/l.txt"));
+    const Run run = varmeno({QStringLiteral("--list"), QStringLiteral("names"), QStringLiteral("--output"), output, music()},
+                            variables);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err, "varmeno: cannot write file " + output.toUtf8() + ": " + (translated ? russian : english) + ".\n");
+#else
+    QSKIP("the languages of the GNU C library's messages");
+#endif
+}
+
+void TestCommandLine::writeFailureOnStandardOutput_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // TREE stands for the music folder
+    QTest::addColumn<QString>("told");          // on standard error
+    QTest::newRow("a listing") << QStringList{"--list", "paths", "--tree", "TREE"}
+                               << "could not be written to standard output: No space left on device.";
+    QTest::newRow("--help") << QStringList{"--help"} << "";
+    QTest::newRow("--version") << QStringList{"--version"} << "";
+}
+
+// What cannot reach standard output fails the run, however short the answer.
 void TestCommandLine::writeFailureOnStandardOutput()
 {
 #if defined(Q_OS_UNIX)
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, told);
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full");
+    arguments.replaceInStrings(QStringLiteral("TREE"), music());
     QProcess process;
     process.setProcessEnvironment(withoutDisplay());
     process.setStandardOutputFile(QStringLiteral("/dev/full"));
-    process.start(program(), {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), music()});
+    process.start(program(), arguments);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    QVERIFY2(err.contains(u"could not be written to standard output: No space left on device."), qPrintable(err));
+    if (told.isEmpty())
+        QCOMPARE(err, QString());
+    else
+        QVERIFY2(err.contains(told), qPrintable(err));
 #else
     QSKIP("/dev/full is POSIX");
 #endif
