@@ -140,9 +140,21 @@ struct FolderReader::State
     void keep(Place place);
     Place placeOf(const QString &path, int fd, const Place *parent, FolderContents *out);
 
+    // Read when a walk first asks, not when it begins: a walk of one folder asks nothing.
+    // Outside a walk the table is empty.
+    const MountTable &mountTable()
+    {
+        if (keepPlaces && !mountsRead) {
+            mounts = MountTable::read();
+            mountsRead = true;
+        }
+        return mounts;
+    }
+
     bool keepPlaces = false;
     std::vector<std::shared_ptr<Place>> places;
     MountTable mounts;
+    bool mountsRead = false;
     // The folder last asked about whose path is too long for one call; it stays open until the
     // next reading.
     QString askedPath;
@@ -193,22 +205,23 @@ void FolderReader::keepPlaces(bool keep)
     State &state = *m_state;
     state.keepPlaces = keep;
     state.forgetAsked();
-    if (keep) {
-        state.mounts = MountTable::read();
-    } else {
+    state.mounts = {}; // each walk reads the table anew, once it is asked
+    state.mountsRead = false;
+    if (!keep)
         state.places.clear();
-        state.mounts = {};
-    }
 }
 
 bool FolderReader::mayRepeat(const FolderContents &contents) const
 {
     // Outside a walk there is no table to ask: the walk that asks is told it may.
-    if (m_state->mounts.isEmpty() || contents.identity.size() != 2 * sizeof(quint64))
+    if (!m_state->keepPlaces || contents.identity.size() != 2 * sizeof(quint64))
+        return true;
+    const MountTable &mounts = m_state->mountTable();
+    if (mounts.isEmpty())
         return true;
     quint64 device = 0;
     std::memcpy(&device, contents.identity.constData(), sizeof device);
-    return m_state->mounts.mountedMoreThanOnce(device);
+    return mounts.mountedMoreThanOnce(device);
 }
 
 namespace {
@@ -395,7 +408,7 @@ void FolderReader::State::keep(Place place)
 FolderReader::State::Place FolderReader::State::placeOf(const QString &path, int fd, const Place *parent, FolderContents *out)
 {
     Place place{path, fd, 0, 0, {}, {}};
-    if (parent && parent->traits.ownInodeWithDot && !mounts.at(path)) {
+    if (parent && parent->traits.ownInodeWithDot && !mountTable().at(path)) {
         place.device = parent->device;
         place.traits = parent->traits;
         return place; // trusted or not once its "." and ".." are read

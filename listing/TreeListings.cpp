@@ -59,8 +59,11 @@ bool TreeWalk::push(const QString &folder, const QString &restoreTo, bool restor
     frame.restoreTo = restoreToParent ? QString() : restoreTo;
     frame.restoreToParent = restoreToParent;
     // Every folder being walked lies inside the start or a link walked: without second paths
-    // that pass no link, what a link leads to is checked by its real path alone.
-    if (m_dir.FoldersRepeatWithoutLinks()) {
+    // that pass no link, what a link leads to is checked by its real path alone. A start with
+    // no subfolders has nothing below it to check, and is known as a start already: the
+    // question (the mount table, read for it) is not asked.
+    const bool bareStart = m_frames.empty() && m_rootIdentities.contains(m_dir.Identity()) && m_dir.ListCount() == 0;
+    if (!bareStart && m_dir.FoldersRepeatWithoutLinks()) {
         frame.identity = m_dir.Identity();
         m_chain.insert(frame.identity);
         m_walked.insert(frame.identity);
