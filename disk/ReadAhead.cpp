@@ -334,6 +334,8 @@ void ReadAhead::serve()
                 m_beforeReading(job.path);
             const bool read = readFolder(reader, job.path, job.contents, nullptr, job.parent);
             job.state = read ? Entry::Read : Entry::Failed;
+            if (read && m_caseFileNames.load(std::memory_order_relaxed))
+                job.contents.caseFileNames();
             job.parent.reset();
 #if defined(Q_OS_UNIX)
             if (read)
