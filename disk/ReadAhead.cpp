@@ -449,7 +449,7 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
         return; // the walk went past it meanwhile
     Entry &entry = at->second;
     if (state == Entry::Read) {
-        entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
+        entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight + contents.casedFiles.size();
         m_weight += entry.weight;
         if (m_keepFolders)
             entry.folder = held;
