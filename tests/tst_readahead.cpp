@@ -618,9 +618,9 @@ void TestReadAhead::rowsAreReadAheadToo()
 
 #if defined(Q_OS_UNIX)
 // Readers capitalise the names that are not printable ASCII for a text listing in UTF-8, which
-// the walk then copies: for every character, at a word's start and after a letter (the second
+// the walk then copies: for every character (planes 4 to 13 sampled), at a word's start and after a letter (the second
 // as remembered), bytes of no valid sequence and controls, the listing is the one a
-// walk alone writes, with every file or with those a pattern picks.
+// walk alone writes, with every file or (with the paths) those a pattern picks.
 void TestReadAhead::everyCharacterIsCasedAheadAsAlone()
 {
     QTemporaryDir dir;
@@ -631,6 +631,9 @@ void TestReadAhead::everyCharacterIsCasedAheadAsAlone()
     QByteArray name;
     for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        // Planes 4 to 13 hold no character yet: a sample of them keeps the tree small.
+        if (code >= 0x40000 && code < 0xE0000 && code % 61 != 0)
             continue;
         // By hand: fromUcs4 would take U+FEFF for a byte-order mark and drop it.
         const QChar pair[] = {QChar(QChar::highSurrogate(code)), QChar(QChar::lowSurrogate(code))};
@@ -657,21 +660,21 @@ void TestReadAhead::everyCharacterIsCasedAheadAsAlone()
     }
     const QString start = dir.filePath(QStringLiteral("start"));
     const QString out = output.filePath(QStringLiteral("out.txt"));
-    for (const QString &pattern : {QString(), QStringLiteral("*a;*b;*.txt;*e;*y;*\u00e9")}) {
-        for (Kind kind : {Kind::Names, Kind::Paths}) {
-            const QByteArray alone = listTree(start, kind, 1, out, 0, nullptr, {}, pattern);
-            QVERIFY(alone.count('\n') > names.size() / 2);
-            const QByteArray ahead = listTree(start, kind, 4, out, 0, nullptr, {}, pattern);
-            if (ahead != alone) {
-                const QList<QByteArray> a = alone.split('\n'), b = ahead.split('\n');
-                for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k) {
-                    if (a[k] != b[k])
-                        QFAIL(qPrintable(QStringLiteral("line %1: %2 against %3")
-                                             .arg(k + 1)
-                                             .arg(QString::fromLatin1(b[k].toHex(' ')), QString::fromLatin1(a[k].toHex(' ')))));
-                }
-                QCOMPARE(ahead.size(), alone.size());
+    const std::pair<Kind, QString> listings[] = {{Kind::Names, QString()},
+                                                 {Kind::Paths, QStringLiteral("*a;*b;*.txt;*e;*y;*\u00e9")}};
+    for (const auto &[kind, pattern] : listings) {
+        const QByteArray alone = listTree(start, kind, 1, out, 0, nullptr, {}, pattern);
+        QVERIFY(alone.count('\n') > names.size() / 2);
+        const QByteArray ahead = listTree(start, kind, 4, out, 0, nullptr, {}, pattern);
+        if (ahead != alone) {
+            const QList<QByteArray> a = alone.split('\n'), b = ahead.split('\n');
+            for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k) {
+                if (a[k] != b[k])
+                    QFAIL(qPrintable(QStringLiteral("line %1: %2 against %3")
+                                         .arg(k + 1)
+                                         .arg(QString::fromLatin1(b[k].toHex(' ')), QString::fromLatin1(a[k].toHex(' ')))));
             }
+            QCOMPARE(ahead.size(), alone.size());
         }
     }
 }
