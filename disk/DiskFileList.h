@@ -34,6 +34,8 @@ public:
     QByteArray RawName(qsizetype i) const override { return m_shown.raw(i).toByteArray(); }
     QByteArrayView AsciiName(qsizetype i) const override;
     QByteArrayView Utf8Name(qsizetype i) const override;
+    QByteArrayView CasedUtf8Name(qsizetype i) const override;
+    void MakeCasedUtf8Names(bool on) override;
     EntryFacts Facts(qsizetype i) const override { return m_cache.facts(m_path, m_shown.raw(i)); }
 
     // The matching files of one reading of a folder; cheap to copy and to keep.
@@ -44,8 +46,9 @@ public:
         bool all = true;
         qsizetype count() const { return !contents ? 0 : all ? contents->files.size() : matches.size(); }
         // As shown: file names are never opened by their text, only by their bytes.
-        QString name(qsizetype i) const { return contents->files.shown(all ? i : matches.at(i)); }
-        QByteArrayView raw(qsizetype i) const { return contents->files.raw(all ? i : matches.at(i)); }
+        qsizetype at(qsizetype i) const { return all ? i : matches.at(i); }
+        QString name(qsizetype i) const { return contents->files.shown(at(i)); }
+        QByteArrayView raw(qsizetype i) const { return contents->files.raw(at(i)); }
     };
     Shown shown() const { return m_shown; }
     QStringList names() const;

@@ -39,7 +39,15 @@ FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
         m_cache.m_reader.keepPlaces(true);
         if (const int readers = ReadAhead::readers(); readers > 1)
             m_cache.m_readAhead = std::make_unique<ReadAhead>(readers, ReadAhead::MostAhead, ReadAhead::mostReaders());
+        m_cache.caseFileNames(m_cache.m_caseFileNames);
     }
+}
+
+void FolderCache::caseFileNames(bool on)
+{
+    m_caseFileNames = on;
+    if (m_readAhead)
+        m_readAhead->caseFileNames(on);
 }
 
 FolderCache::Hold::~Hold()

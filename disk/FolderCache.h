@@ -44,6 +44,9 @@ public:
     bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
     QString realPath(const QString &path) const { return m_reader.realPath(path); }
 
+    // Readers read ahead for a walk that writes text in UTF-8 (ReadAhead::caseFileNames).
+    void caseFileNames(bool on);
+
     bool isHeld() const { return m_holds > 0; }
     qint64 diskReads() const { return m_diskReads; }
 
@@ -72,6 +75,7 @@ private:
     FolderReader::Held m_readLast; // the folder read last in a walk, held open for its facts
     QString m_readLastPath;
 #endif
+    bool m_caseFileNames = false;
     int m_holds = 0;
     quint64 m_generation = 0;
     quint64 m_uses = 0;

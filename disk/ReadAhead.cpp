@@ -334,6 +334,8 @@ void ReadAhead::serve()
                 m_beforeReading(job.path);
             const bool read = readFolder(reader, job.path, job.contents, nullptr, job.parent);
             job.state = read ? Entry::Read : Entry::Failed;
+            if (read && m_caseFileNames.load(std::memory_order_relaxed))
+                job.contents.caseFileNames();
             job.parent.reset();
 #if defined(Q_OS_UNIX)
             if (read)
@@ -447,7 +449,7 @@ void ReadAhead::arrive(const std::string &key, Entry::State state, FolderContent
         return; // the walk went past it meanwhile
     Entry &entry = at->second;
     if (state == Entry::Read) {
-        entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight;
+        entry.weight = (contents.folders.size() + contents.files.size() + 1) * EntryWeight + contents.casedFiles.size();
         m_weight += entry.weight;
         if (m_keepFolders)
             entry.folder = held;

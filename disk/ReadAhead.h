@@ -84,6 +84,9 @@ public:
               bool *fromReader = nullptr);
     // A reader's reading, shared: once the walk lets go of it, a reader frees it.
     std::shared_ptr<const FolderContents> share(FolderContents &&contents);
+    // The walk writes text in UTF-8: from now on, readers also make each file name's bytes as
+    // the walk would write them (FolderContents::caseFileNames), so that the walk copies them.
+    void caseFileNames(bool on) { m_caseFileNames.store(on, std::memory_order_relaxed); }
     // The walk asks for its entries' facts: from now on, the folders read ahead stay open until
     // the walk takes them.
     void keepFolders();
@@ -171,6 +174,7 @@ private:
     bool m_started = false;
     bool m_stopping = false;
     std::atomic<bool> m_stop{false}; // m_stopping, for a reader between its readings
+    std::atomic<bool> m_caseFileNames{false};
     int m_idle = 0;
     enum class Wake { None, One, All } m_wake = Wake::None; // readers to wake once the lock is let go
     bool m_walkWaits = false;

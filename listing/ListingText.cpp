@@ -283,9 +283,14 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
     // An undecodable byte takes three bytes as U+FFFD; no character grows by more.
     QVarLengthArray<char, 768> cased(3 * name.bytes.size());
     const qsizetype size = writeProperCasedUtf8(cased.data(), name.bytes) - cased.data();
+    return writeItem(out, indent, number, encodedPrefix, CasedUtf8Name{QByteArrayView(cased.data(), size)});
+}
+
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, CasedUtf8Name name)
+{
     char head[ItemHeadRoom];
     const qsizetype headSize = writeItemHead(head, indent, number) - head;
-    return out.writeEncodedLine({QByteArrayView(head, headSize), encodedPrefix, QByteArrayView(cased.data(), size)});
+    return out.writeEncodedLine({QByteArrayView(head, headSize), encodedPrefix, name.bytes});
 }
 
 bool writeSectionTail(ListingFile &out)

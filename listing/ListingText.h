@@ -71,6 +71,12 @@ struct Utf8Name
 // name capitalised and written straight from its bytes, as ProperCase and the channel would
 // write its shown text; held equal to that by a test over every character.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name);
+// The same with the name already as that writes it (writeProperCasedUtf8's bytes, made ahead).
+struct CasedUtf8Name
+{
+    QByteArrayView bytes;
+};
+bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, CasedUtf8Name name);
 // What that writes of the name, at `out`, which has room for 3 bytes a byte of the name;
 // returns its end.
 char *writeProperCasedUtf8(char *out, QByteArrayView name);

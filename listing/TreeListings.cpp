@@ -30,6 +30,8 @@ void TreeWalk::ListTreePaths(const QString &folder, const QString &restoreTo)
 void TreeWalk::start(Mode mode, const QString &folder, const QString &restoreTo)
 {
     if (!m_started) {
+        // Asked for before the first reading, after which the readers start.
+        m_files.MakeCasedUtf8Names(!m_rows && !m_writeFiles && m_out.writesUtf8());
         // The walk's own reading of its first folder: the lists may show an older one, made
         // while browsing or before the listing file was opened.
         if (!m_dir.SetPath(folder)) {
@@ -222,9 +224,12 @@ void TreeWalk::writeFolderSection(Mode mode, const QString &folder)
     for (qsizetype k = 0; k < count; ++k) {
         // Names are written from their bytes, with nothing decoded, where the system allows.
         const QByteArrayView ascii = m_files.AsciiName(k);
-        const QByteArrayView bytes = ascii.isEmpty() && utf8 ? m_files.Utf8Name(k) : QByteArrayView();
+        const QByteArrayView cased = ascii.isEmpty() && utf8 ? m_files.CasedUtf8Name(k) : QByteArrayView();
+        const QByteArrayView bytes = ascii.isEmpty() && cased.isEmpty() && utf8 ? m_files.Utf8Name(k) : QByteArrayView();
         if (!ascii.isEmpty())
             writeItem(m_out, TreeIndent, k + 1, encodedPrefix, ascii);
+        else if (!cased.isEmpty())
+            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, CasedUtf8Name{cased});
         else if (!bytes.isEmpty())
             writeItem(m_out, TreeIndent, k + 1, encodedPrefix, Utf8Name{bytes});
         else {

@@ -145,13 +145,16 @@ enum class Kind { Names, Paths, Csv };
 // it) at the folder `stopAt` when that is not 0. `running` gets the reader threads counted at
 // each folder.
 QByteArray listTree(const QString &start, Kind kind, int readers, const QString &output, int stopAt = 0,
-                    QList<int> *running = nullptr, const std::function<void(int)> &atFolder = {})
+                    QList<int> *running = nullptr, const std::function<void(int)> &atFolder = {},
+                    const QString &pattern = {})
 {
     const Readers set(readers);
     FolderCache cache;
     DiskFolderList dir(cache, nullptr);
     DiskFileList files(cache, nullptr);
     files.follow(&dir);
+    if (!pattern.isEmpty())
+        files.SetPattern(pattern);
     if (!dir.SetPath(start))
         return "cannot open the start";
     QFile::remove(output);
@@ -295,6 +298,9 @@ private slots:
     void readersGrowWhileReadingsBlock();
     void stopLeavesWhatWasHandedOut();
     void rowsAreReadAheadToo();
+#if defined(Q_OS_UNIX)
+    void everyCharacterIsCasedAheadAsAlone();
+#endif
     void treeMovedWhileWalkedListsAsAlone();
 };
 
@@ -609,6 +615,70 @@ void TestReadAhead::rowsAreReadAheadToo()
     QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
     QCOMPARE(ahead.count(",file,"), 64);
 }
+
+#if defined(Q_OS_UNIX)
+// Readers capitalise the names that are not printable ASCII for a text listing in UTF-8, which
+// the walk then copies: for every character (planes 4 to 13 sampled), at a word's start and after a letter (the second
+// as remembered), bytes of no valid sequence and controls, the listing is the one a
+// walk alone writes, with every file or (with the paths) those a pattern picks.
+void TestReadAhead::everyCharacterIsCasedAheadAsAlone()
+{
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    QList<QByteArray> names{"caf\xe9.txt", "\x80" "abc", "a\xc0\xaf" "b", "x\xed\xa0\x80y", "cut \xe2\x82", "\xff\xfe",
+                            "\xf0\x9f\x98", "\xc2\x85next \xc2\x9f" "end", "tab\there \x01\x7f \xc3\xa9", "\r\n\xc3\xa9"};
+    QByteArray name;
+    for (char32_t code = 0x80; code <= 0x10FFFF; ++code) {
+        if (code >= 0xD800 && code <= 0xDFFF)
+            continue;
+        // Planes 4 to 13 hold no character yet: a sample of them keeps the tree small.
+        if (code >= 0x40000 && code < 0xE0000 && code % 61 != 0)
+            continue;
+        // By hand: fromUcs4 would take U+FEFF for a byte-order mark and drop it.
+        const QChar pair[] = {QChar(QChar::highSurrogate(code)), QChar(QChar::lowSurrogate(code))};
+        const QString character = QChar::requiresSurrogates(code) ? QString(pair, 2) : QString(QChar(char16_t(code)));
+        const QByteArray bytes = character.toUtf8();
+        name += '-' + bytes + "ab" + bytes + 'a';
+        if (name.size() >= 240 || code == 0x10FFFF) { // a name takes 255 bytes at most
+            // Every third one left out by the pattern below.
+            names.append(name + (names.size() % 3 == 0 ? ".q" : ""));
+            name.clear();
+        }
+    }
+    // Spread over folders below the start, which readers read ahead of the walk.
+    const QByteArray root = QFile::encodeName(dir.path());
+    const TestUtil::RemovedAtEnd removed{root};
+    constexpr int Folders = 48;
+    for (int f = 0; f < Folders; ++f)
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("start/f%1").arg(f))));
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QByteArray path = root + "/start/f" + QByteArray::number(k % Folders) + '/' + names[k];
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY2(fd >= 0, path.constData());
+        ::close(fd);
+    }
+    const QString start = dir.filePath(QStringLiteral("start"));
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    const std::pair<Kind, QString> listings[] = {{Kind::Names, QString()},
+                                                 {Kind::Paths, QStringLiteral("*a;*b;*.txt;*e;*y;*\u00e9")}};
+    for (const auto &[kind, pattern] : listings) {
+        const QByteArray alone = listTree(start, kind, 1, out, 0, nullptr, {}, pattern);
+        QVERIFY(alone.count('\n') > names.size() / 2);
+        const QByteArray ahead = listTree(start, kind, 4, out, 0, nullptr, {}, pattern);
+        if (ahead != alone) {
+            const QList<QByteArray> a = alone.split('\n'), b = ahead.split('\n');
+            for (qsizetype k = 0; k < std::min(a.size(), b.size()); ++k) {
+                if (a[k] != b[k])
+                    QFAIL(qPrintable(QStringLiteral("line %1: %2 against %3")
+                                         .arg(k + 1)
+                                         .arg(QString::fromLatin1(b[k].toHex(' ')), QString::fromLatin1(a[k].toHex(' ')))));
+            }
+            QCOMPARE(ahead.size(), alone.size());
+        }
+    }
+}
+#endif
 
 // A walk alone opens each folder inside its parent, which it holds open: a tree moved away while
 // it is walked is listed whole, under the paths the walk began with. Readers open each folder
