@@ -10,6 +10,9 @@
 #include "Version.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -818,8 +821,14 @@ void TestCommandLine::excludedAsIfAbsent()
 {
     QTemporaryDir pruned;
     QVERIFY(pruned.isValid());
-    for (const char *name : {"music/Intro.mp3", "music/b SIDE.MP3", "music/old/a,b.mp3", "music/old/b.mp3"})
-        QVERIFY(TestUtil::writeFile(pruned.filePath(QString::fromUtf8(name)), name));
+    for (const char *name : {"music/Intro.mp3", "music/b SIDE.MP3", "music/old/a,b.mp3", "music/old/b.mp3"}) {
+        const QString path = pruned.filePath(QString::fromUtf8(name));
+        QVERIFY(TestUtil::writeFile(path, name));
+        // Rows carry the time: a second that turned since the first tree was written is no difference.
+        QFile copy(path);
+        const QDateTime modified = QFileInfo(m_tree->filePath(QString::fromUtf8(name))).lastModified();
+        QVERIFY(copy.open(QIODevice::ReadWrite) && copy.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
     for (const QString &format : {QStringLiteral("text"), QStringLiteral("jsonl")}) {
         const Run excluded = varmeno({QStringLiteral("--list"), QStringLiteral("names"), QStringLiteral("--tree"),
                                       QStringLiteral("--format"), format, QStringLiteral("--exclude"), QStringLiteral("LIVE;*.jpg"),
