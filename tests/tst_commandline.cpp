@@ -159,6 +159,7 @@ private slots:
     void inventoryOptions_data();
     void inventoryOptions();
     void excludedAsIfAbsent();
+    void excludedWithReadersAsAlone();
     void maxDepthOnADeepChain();
     void windowIsAProgramOfItsOwn();
     void noGuiLibraries_data();
@@ -847,6 +848,41 @@ void TestCommandLine::excludedAsIfAbsent()
         expected.replace(from.toUtf8(), to.toUtf8());
         QCOMPARE(excluded.out, expected);
     }
+}
+
+// What is left out of folders read ahead is left out by its place among the names the readers
+// capitalised: the kept names are written as a walk alone writes them.
+void TestCommandLine::excludedWithReadersAsAlone()
+{
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    // What is left out is not plain ASCII either: it has capitals of its own to be mistaken for.
+    const QStringList names{QStringLiteral("\u00e9t\u00e9"), QStringLiteral("skip\u00e9"), QStringLiteral("\u00c9COLE"),
+                            QStringLiteral("x\u00e8"), QStringLiteral("na\u00efve"), QStringLiteral("\u0130stanbul")};
+    for (int folder = 0; folder < 40; ++folder) {
+        for (int file = 0; file < 12; ++file) {
+            const QString name = QStringLiteral("top/d%1\u00e9/%2 %3.mp3").arg(folder).arg(names[file % names.size()]).arg(file);
+            QVERIFY(TestUtil::writeFile(tree.filePath(name), "x"));
+        }
+    }
+    const QStringList arguments{QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"),
+                                QStringLiteral("--exclude"), QStringLiteral("skip*;x*"), tree.filePath(QStringLiteral("top"))};
+    QProcessEnvironment many = withoutDisplay();
+    many.insert(QStringLiteral("VARMENO_READERS"), QStringLiteral("4"));
+    QProcessEnvironment alone = withoutDisplay();
+    alone.insert(QStringLiteral("VARMENO_READERS"), QStringLiteral("1"));
+    const Run ahead = varmeno(arguments, many);
+    const Run walkAlone = varmeno(arguments, alone);
+    QCOMPARE(ahead.status, 0);
+    QCOMPARE(walkAlone.status, 0);
+    QCOMPARE(ahead.out, walkAlone.out);
+#if defined(Q_OS_UNIX) // in UTF-8 (on Windows the listing takes the system's code page)
+    const QByteArray prefix = Listing::ProperCase(TestUtil::native(tree.filePath(QStringLiteral("top/d0\u00e9/")))).toUtf8();
+    QVERIFY(ahead.out.contains(" 1. " + prefix + "I\xcc\x87Stanbul 5.Mp3\r\n"));
+    QVERIFY(ahead.out.contains(" 3. " + prefix + "Na\xc3\xafVe 4.Mp3\r\n"));
+    QVERIFY(!ahead.out.contains("Skip") && !ahead.out.contains("/X\xc3\xa8 "));
+#endif
+    QCOMPARE(ahead.out.count("\r\n 1. "), 40);
 }
 
 // Depth is counted in folders whatever the length of their paths: a chain of 300, each holding
