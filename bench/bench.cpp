@@ -11,6 +11,7 @@
 #include "DiskFolderList.h"
 #include "ListingChoice.h"
 #include "ListingFile.h"
+#include "DiskTreeSource.h"
 #include "TreeListings.h"
 
 #ifdef VARMENO_BENCH_WINDOW
@@ -102,8 +103,11 @@ int engine(const QString &mode, const QString &folder, const QString &output)
         return 1;
     FolderCache::Hold hold(cache); // after the listing file is open, as the window does
     // As the command line walks: no event loop to serve between folders.
-    TreeWalk walk(dir, files, out, {[] { return true; }, {}});
-    walk.ListTreePaths(dir.Path(), QString());
+    DiskTreeSource source;
+    TreeWalk::Hooks hooks;
+    hooks.yield = [] { return true; };
+    TreeWalk walk(source, out, hooks);
+    walk.ListTreePaths(dir.Path());
     QTextStream(stderr) << "disk reads: " << cache.diskReads() << '\n';
     return out.close() ? 0 : 1;
 }

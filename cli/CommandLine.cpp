@@ -327,8 +327,8 @@ qint64 writePathLines(ListingFile &out, const QString &folder, QChar separator, 
     return count;
 }
 
-void writeListing(const Options &options, Listing::Format format, FolderList &dir, FileList &files, FolderCache &cache,
-                  ListingFile &out, Progress &progress, bool *skipped)
+void writeListing(const Options &options, Listing::Format format, FolderList &dir, FileList &files, ListingFile &out,
+                  Progress &progress, bool *skipped)
 {
     const QChar separator = dir.Separator();
     const auto fileLines = [&](const QString &folder, const FileList &list) {
@@ -345,10 +345,8 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
     }
     // Lines of a tree are its text listing with each folder's files written as lines.
     const Listing::Choice choice{options.mode, options.tree, options.lines ? Listing::Format::Text : format};
-    std::optional<FolderCache::Hold> hold;
-    if (choice.tree)
-        hold.emplace(cache);
-    TreeWalk::Hooks hooks;
+    Listing::Walking walking;
+    TreeWalk::Hooks &hooks = walking.hooks;
     // The terminal's progress line is wiped first, so that the prompt comes back clean.
     const auto endIfReaderGone = [&progress, &out] {
         if (out.readerGone()) {
@@ -365,14 +363,21 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
         endIfReaderGone();
         progress.entries(count);
     };
-    Listing::writeListing(out, choice, dir, files, hooks, [&](TreeWalk &walk) {
+    walking.prepare = [&](TreeWalk &walk) {
+        TreeWalk::Filters filters;
+        filters.pattern = FilePattern(options.pattern);
+        filters.excluded = FilePattern(options.excluded.join(u';'));
+        filters.excluding = !options.excluded.isEmpty();
+        filters.maxDepth = options.maxDepth;
+        walk.setFilters(std::move(filters));
         walk.setSkipped([&progress, skipped](const QString &folder, const QString &reason) {
             *skipped = true;
             progress.message(cannotOpen(folder, reason));
         });
         if (options.lines)
             walk.setFileWriter(fileLines);
-    });
+    };
+    Listing::writeListing(out, choice, dir, files, walking);
 }
 
 } // namespace
@@ -605,7 +610,7 @@ int run(const Options &options)
     {
         // Not over the listing itself: both on one terminal would mix.
         Progress progress(isTerminal(stderr) && !(options.output.isEmpty() && isTerminal(stdout)));
-        writeListing(options, format, dir, files, cache, out, progress, &skipped);
+        writeListing(options, format, dir, files, out, progress, &skipped);
     }
     if (format == Listing::Format::Text && !options.lines && !out.readerGone())
         Listing::writeFooter(out);

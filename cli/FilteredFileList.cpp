@@ -76,16 +76,6 @@ QByteArrayView FilteredFileList::Utf8Name(qsizetype i) const
     return m_inner.Utf8Name(kept()[size_t(i)]);
 }
 
-QByteArrayView FilteredFileList::CasedUtf8Name(qsizetype i) const
-{
-    return m_inner.CasedUtf8Name(kept()[size_t(i)]);
-}
-
-void FilteredFileList::MakeCasedUtf8Names(bool on)
-{
-    m_inner.MakeCasedUtf8Names(on);
-}
-
 EntryFacts FilteredFileList::Facts(qsizetype i) const
 {
     return m_inner.Facts(kept()[size_t(i)]);

@@ -26,8 +26,6 @@ public:
     QByteArray RawName(qsizetype i) const override;
     QByteArrayView AsciiName(qsizetype i) const override;
     QByteArrayView Utf8Name(qsizetype i) const override;
-    QByteArrayView CasedUtf8Name(qsizetype i) const override;
-    void MakeCasedUtf8Names(bool on) override;
     EntryFacts Facts(qsizetype i) const override;
 
 private:

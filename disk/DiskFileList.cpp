@@ -87,20 +87,6 @@ QByteArrayView DiskFileList::Utf8Name(qsizetype i) const
 #endif
 }
 
-QByteArrayView DiskFileList::CasedUtf8Name(qsizetype i) const
-{
-    return m_shown.contents->casedFile(m_shown.at(i));
-}
-
-void DiskFileList::MakeCasedUtf8Names(bool on)
-{
-#if defined(Q_OS_WIN)
-    Q_UNUSED(on); // no Utf8Name there
-#else
-    m_cache.caseFileNames(on);
-#endif
-}
-
 QByteArrayView DiskFileList::AsciiName(qsizetype i) const
 {
     const QByteArrayView raw = m_shown.raw(i);

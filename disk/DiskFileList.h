@@ -17,8 +17,7 @@ class DiskFileList : public QObject, public FileList
 public:
     DiskFileList(FolderCache &cache, QObject *parent);
 
-    // Keeps this list on the folder list's folder, as the window's Dir1_Change does: tree walks
-    // move only the folder list and read each folder's files from this one.
+    // Keeps this list on the folder list's folder, as the window's Dir1_Change does.
     void follow(const DiskFolderList *folders);
     // SetPath(folders.Path()) just after the folder list has read its folder: that reading is
     // shown without asking the cache for it again, as a walk does a few times a folder.
@@ -34,8 +33,6 @@ public:
     QByteArray RawName(qsizetype i) const override { return m_shown.raw(i).toByteArray(); }
     QByteArrayView AsciiName(qsizetype i) const override;
     QByteArrayView Utf8Name(qsizetype i) const override;
-    QByteArrayView CasedUtf8Name(qsizetype i) const override;
-    void MakeCasedUtf8Names(bool on) override;
     EntryFacts Facts(qsizetype i) const override { return m_cache.facts(m_path, m_shown.raw(i)); }
 
     // The matching files of one reading of a folder; cheap to copy and to keep.

@@ -202,6 +202,14 @@ bool DiskFolderList::SetPath(const QString &path)
     return true;
 }
 
+void DiskFolderList::showReading(const QString &path, FolderCache::Contents contents)
+{
+    m_error.clear();
+    m_path = path;
+    m_contents = std::move(contents);
+    emit changed();
+}
+
 bool DiskFolderList::Refresh()
 {
     return SetPath(m_path);

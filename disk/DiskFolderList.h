@@ -33,6 +33,8 @@ public:
 
     // Re-reads the open folder.
     bool Refresh();
+    // Shows a reading made elsewhere (a tree walk's), as if the list had read it there.
+    void showReading(const QString &path, FolderCache::Contents contents);
     // Follows the disk, as a file manager's lists do: a change to the open folder's entries
     // reads it again within a moment, and an open folder that has gone gives way to the
     // nearest one above it that is there. A walk's own readings (while the cache is held)

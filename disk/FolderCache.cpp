@@ -3,7 +3,6 @@
 #include "FolderCache.h"
 
 #include "Paths.h"
-#include "ReadAhead.h"
 
 #include <QDir>
 
@@ -37,43 +36,17 @@ FolderCache::Hold::Hold(FolderCache &cache) : m_cache(cache)
     if (m_cache.m_holds++ == 0) {
         ++m_cache.m_generation; // what was read before the walk is not current for it
         m_cache.m_reader.keepPlaces(true);
-        if (const int readers = ReadAhead::readers(); readers > 1)
-            m_cache.m_readAhead = std::make_unique<ReadAhead>(readers, ReadAhead::MostAhead, ReadAhead::mostReaders());
-        m_cache.caseFileNames(m_cache.m_caseFileNames);
     }
-}
-
-void FolderCache::caseFileNames(bool on)
-{
-    m_caseFileNames = on;
-    if (m_readAhead)
-        m_readAhead->caseFileNames(on);
 }
 
 FolderCache::Hold::~Hold()
 {
-    if (--m_cache.m_holds == 0) {
-        m_cache.m_readAhead.reset(); // the readers stop with the walk
-#if defined(Q_OS_UNIX)
-        m_cache.m_readLast.reset();
-#endif
+    if (--m_cache.m_holds == 0)
         m_cache.m_reader.keepPlaces(false);
-    }
 }
 
-// Facts are cheap in a folder held open, where each entry is asked for by its name alone: a
-// walk that asks for them (to write rows) has the folders read ahead kept open for it.
 EntryFacts FolderCache::facts(const QString &folder, QByteArrayView name)
 {
-#if defined(Q_OS_UNIX)
-    if (m_readAhead) {
-        if (m_readLast && m_readLastPath == folder)
-            return FolderReader::facts(m_readLast, name);
-        m_readAhead->keepFolders();
-    }
-#else
-    m_readAhead.reset(); // Windows asks by the whole path: its reader alone keeps its places
-#endif
     return m_reader.facts(folder, name);
 }
 
@@ -109,39 +82,17 @@ FolderCache::Contents FolderCache::read(const QString &path, bool fresh, QString
         // A reading that is not current may still be shown by its stamp to be the disk as it is.
         if ((isHeld() ? found->generation == m_generation : !fresh)
             || FolderReader::unchanged(path, *found->contents)) {
-            if (m_readAhead && found->generation != m_generation)
-                m_readAhead->seen(path, *found->contents); // shown unchanged by its stamp
             found->generation = m_generation;
             found->lastUse = ++m_uses;
             return found->contents;
         }
     }
     ++m_diskReads;
-    if (!m_readAhead) {
-        auto contents = std::make_shared<FolderContents>();
-        if (!m_reader.read(path, *contents, error)) {
-            forget(path);
-            return {};
-        }
-        keep(path, contents);
-        return contents;
-    }
-    FolderContents reading;
-    bool fromReader = false;
-#if defined(Q_OS_UNIX)
-    m_readLast.reset();
-    const bool read = m_readAhead->read(m_reader, path, reading, error, &m_readLast, &fromReader);
-    if (m_readLast)
-        m_readLastPath = path;
-#else
-    const bool read = m_readAhead->read(m_reader, path, reading, error, nullptr, &fromReader);
-#endif
-    if (!read) {
+    auto contents = std::make_shared<FolderContents>();
+    if (!m_reader.read(path, *contents, error)) {
         forget(path);
         return {};
     }
-    // What a reader read goes back to a reader to be freed.
-    Contents contents = fromReader ? m_readAhead->share(std::move(reading)) : std::make_shared<FolderContents>(std::move(reading));
     keep(path, contents);
     return contents;
 }

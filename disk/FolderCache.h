@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-class ReadAhead;
-
 class FolderCache
 {
 public:
@@ -24,9 +22,8 @@ public:
     // Hold began counts as the disk as it is now.
     Contents read(const QString &path, bool fresh, QString *error = nullptr);
 
-    // For the length of a tree walk: each folder is read from the disk at its first visit in
-    // the walk, and that reading serves the walk's later visits, so that a walk that comes
-    // back to its folders over and over reads each of them a bounded number of times.
+    // For the length of a tree walk, which reads its folders itself: the lists show what the
+    // walk gives them and do not follow the disk meanwhile.
     class Hold
     {
     public:
@@ -43,9 +40,6 @@ public:
     EntryFacts facts(const QString &folder, QByteArrayView name);
     bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
     QString realPath(const QString &path) const { return m_reader.realPath(path); }
-
-    // Readers read ahead for a walk that writes text in UTF-8 (ReadAhead::caseFileNames).
-    void caseFileNames(bool on);
 
     bool isHeld() const { return m_holds > 0; }
     qint64 diskReads() const { return m_diskReads; }
@@ -70,12 +64,6 @@ private:
     std::vector<Slot> m_recent;
     std::vector<Slot> m_off; // scratch for keep()
     FolderReader m_reader;
-    std::unique_ptr<ReadAhead> m_readAhead; // while held, unless a walk reads alone
-#if defined(Q_OS_UNIX)
-    FolderReader::Held m_readLast; // the folder read last in a walk, held open for its facts
-    QString m_readLastPath;
-#endif
-    bool m_caseFileNames = false;
     int m_holds = 0;
     quint64 m_generation = 0;
     quint64 m_uses = 0;

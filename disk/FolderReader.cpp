@@ -14,25 +14,3 @@ void FolderReader::sortContents(FolderContents &out)
     out.files.sort();
 }
 
-void FolderContents::caseFileNames()
-{
-    if (files.isPrintableAscii())
-        return;
-    qsizetype room = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QByteArrayView name = files.raw(i);
-        if (!Listing::isPrintableAscii(name))
-            room += 3 * name.size(); // as writeProperCasedUtf8 asks
-    }
-    casedFiles.resize(room);
-    casedFileEnds.resize(files.size());
-    char *const begin = casedFiles.data();
-    char *out = begin;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QByteArrayView name = files.raw(i);
-        if (!Listing::isPrintableAscii(name))
-            out = Listing::writeProperCasedUtf8(out, name);
-        casedFileEnds[i] = quint32(out - begin);
-    }
-    casedFiles.truncate(out - begin);
-}

@@ -18,20 +18,9 @@ struct FolderContents
     QList<bool> folderLinks; // folders[i] is reached through a link
     NameList files;          // in list order; every entry that is not a folder, hidden ones included
     QByteArray identity;     // device and inode; on Windows empty: FolderReader::identity() asks
-    // Each file's name as a text listing in UTF-8 writes it, where a reader thread made it for
-    // the walk (caseFileNames): no ends, or one for each file, where a name of printable ASCII
-    // takes no bytes (the walk capitalises those as it writes them).
-    QByteArray casedFiles;
-    QList<quint32> casedFileEnds;
-    QByteArrayView casedFile(qsizetype i) const
-    {
-        if (casedFileEnds.isEmpty())
-            return {};
-        const qsizetype begin = i == 0 ? 0 : casedFileEnds[i - 1];
-        return QByteArrayView(casedFiles.constData() + begin, casedFileEnds[i] - begin);
-    }
-    // Makes those names from the files' own bytes, as the walk would write them.
-    void caseFileNames();
+    // The files' sizes and times, in list order, where the reading was asked for them (rows);
+    // empty otherwise.
+    QList<EntryFacts> fileFacts;
     // Tells later, without a second reading, that the folder has not changed since: kept only
     // where the file system keeps exact folder times, the folder had not changed for a while
     // before it was read, and nothing in it depends on another folder (it holds no links).

@@ -83,12 +83,6 @@ public:
     // byte of no valid sequence is shown as U+FFFD), so that it can be written without
     // decoding; empty otherwise. Valid while the list stays.
     virtual QByteArrayView Utf8Name(qsizetype i) const { Q_UNUSED(i); return {}; }
-    // File i's name as a text listing in UTF-8 writes it (Listing::writeProperCasedUtf8), where
-    // a reader thread made it ahead of the walk; empty otherwise, and for names of printable
-    // ASCII. Valid while the list stays.
-    virtual QByteArrayView CasedUtf8Name(qsizetype i) const { Q_UNUSED(i); return {}; }
-    // A walk that writes text items in UTF-8 asks for those names (on); any other walk, not.
-    virtual void MakeCasedUtf8Names(bool on) { Q_UNUSED(on); }
     virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
 };
 

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // In-memory folder and file lists with Windows-style paths ("c:\data"), coupled as the window
-// couples the real ones: moving the folder list moves the file list.
+// couples the real ones (moving the folder list moves the file list), and the same tree as a
+// tree walk reads it.
 #pragma once
 
 #include "FilePattern.h"
 #include "Lists.h"
+#include "TreeSource.h"
 
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+
+#include <deque>
 
 struct FakeFolder
 {
@@ -113,4 +117,51 @@ private:
     const FakeTree &m_tree;
     FakeFileList &m_files;
     QString m_path;
+};
+
+// The tree as a walk reads it: each folder when the walk asks for it, as it is at that moment.
+class FakeTreeSource : public TreeSource
+{
+public:
+    explicit FakeTreeSource(const FakeTree &tree) : m_tree(tree) {}
+
+    QChar separator() const override { return u'\\'; }
+    void request(quint64 ticket, const QString &path, const Place &) override
+    {
+        ++requests;
+        Reading reading;
+        reading.ticket = ticket;
+        const auto found = m_tree.folders.constFind(path);
+        if (found == m_tree.folders.constEnd() || m_tree.refused.contains(path)) {
+            reading.error = QStringLiteral("Access is denied");
+        } else {
+            auto contents = std::make_shared<FolderContents>();
+            for (const QString &name : found->folders) {
+                contents->folders.append(name.toUtf8());
+                contents->folderLinks.append(false);
+            }
+            for (const QString &name : found->files)
+                contents->files.append(name.toUtf8());
+            contents->identity = m_tree.sameFolderAs.value(path, path).toUtf8();
+            reading.contents = std::move(contents);
+        }
+        m_done.push_back(std::move(reading));
+    }
+    bool take(Reading *reading, bool) override
+    {
+        if (m_done.empty())
+            return false;
+        *reading = std::move(m_done.front());
+        m_done.pop_front();
+        return true;
+    }
+    QByteArray identity(const QString &, const FolderContents &contents) override { return contents.identity; }
+    bool mayRepeat(const FolderContents &) override { return true; }
+    QString realPath(const QString &path) override { return path; }
+
+    int requests = 0;
+
+private:
+    const FakeTree &m_tree;
+    std::deque<Reading> m_done;
 };

@@ -165,7 +165,11 @@ void TestFolderListings::choiceMakesItsListing()
     FakeFolderList dirList(fakeTree, fileList);
     QVERIFY(dirList.SetPath(QStringLiteral("c:\\top")));
 
-    const ListingResult result = writeListing(output(), Choice{modeNamed(mode), tree, Format(format)}, dirList, fileList);
+    FakeTreeSource source(fakeTree);
+    Listing::Walking walking;
+    walking.source = &source;
+    const ListingResult result = writeListing(output(), Choice{modeNamed(mode), tree, Format(format)}, dirList, fileList,
+                                              walking);
     QVERIFY2(result.ok, qPrintable(result.reason));
     QCOMPARE(TestUtil::readAll(output()), expected);
 }

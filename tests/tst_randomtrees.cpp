@@ -8,6 +8,7 @@
 #include "ListingFile.h"
 #include "ReferenceRules.h"
 #include "TestUtil.h"
+#include "DiskTreeSource.h"
 #include "TreeListings.h"
 
 #include <QHash>
@@ -383,8 +384,12 @@ QByteArray listReally(RealLists &lists, const QString &start, bool paths, const 
         return "cannot open the output";
     {
         FolderCache::Hold hold(lists.cache);
-        TreeWalk walk(lists.dir, lists.files, out);
-        paths ? walk.ListTreePaths(lists.dir.Path(), QString()) : walk.ListTreeNames(lists.dir.Path(), QString());
+        DiskTreeSource source;
+        TreeWalk walk(source, out);
+        TreeWalk::Filters filters;
+        filters.pattern = FilePattern(lists.files.Pattern());
+        walk.setFilters(std::move(filters));
+        paths ? walk.ListTreePaths(lists.dir.Path()) : walk.ListTreeNames(lists.dir.Path());
     }
     if (!out.close())
         return "cannot close the output";

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading ahead: a walk with reader threads writes the very bytes it writes alone, on random
-// and awkward trees; a folder gone before a reader gets to it is skipped as it is alone; the
-// readers stay within their bound however wide the tree, are added while readings block (up
-// to their own bound) and not otherwise, and stop with the walk.
-#include "DiskFileList.h"
-#include "DiskFolderList.h"
-#include "FolderCache.h"
+// and awkward trees; a folder gone before a reader gets to it is skipped as it is alone; what
+// is read ahead stays within its bound however wide the tree, and the readers stop with the walk.
+#include "DiskTreeSource.h"
 #include "ListingFile.h"
 #include "ListingRows.h"
-#include "Paths.h"
-#include "ReadAhead.h"
+#include "ReaderPool.h"
 #include "TestUtil.h"
 #include "TreeListings.h"
 
@@ -35,13 +31,6 @@
 #endif
 
 namespace {
-
-// Sets the readers for the walks made while it lasts.
-struct Readers
-{
-    explicit Readers(int count) { qputenv("VARMENO_READERS", QByteArray::number(count)); }
-    ~Readers() { qunsetenv("VARMENO_READERS"); }
-};
 
 // Names people give, in many scripts, with the natural order's traps; on POSIX also names that
 // are not valid UTF-8 and names with control characters.
@@ -75,7 +64,7 @@ public:
         folder(m_root + "/start", 0);
         folder(m_root + "/outside", 3);
         if (shape == u"wide") {
-            for (int i = 0; i < 3 * ReadAhead::MostAhead; ++i)
+            for (int i = 0; i < 3 * TreeWalk::MostAhead; ++i)
                 folder(m_root + "/start/wide/" + QByteArray::number(i), 4);
         } else if (shape == u"deep") {
             QByteArray path = m_root + "/start/deep";
@@ -148,36 +137,30 @@ QByteArray listTree(const QString &start, Kind kind, int readers, const QString 
                     QList<int> *running = nullptr, const std::function<void(int)> &atFolder = {},
                     const QString &pattern = {})
 {
-    const Readers set(readers);
-    FolderCache cache;
-    DiskFolderList dir(cache, nullptr);
-    DiskFileList files(cache, nullptr);
-    files.follow(&dir);
-    if (!pattern.isEmpty())
-        files.SetPattern(pattern);
-    if (!dir.SetPath(start))
-        return "cannot open the start";
     QFile::remove(output);
     ListingFile out;
     if (!out.open(output))
         return "cannot open the output";
     {
-        FolderCache::Hold hold(cache);
+        DiskTreeSource source(readers);
         int folders = 0;
         int yields = 0;
         TreeWalk::Hooks hooks;
         hooks.yield = [&] {
             if (running)
-                running->append(ReadAhead::threadsRunning());
+                running->append(ReaderPool::threadsRunning());
             if (atFolder)
                 atFolder(++yields);
             return stopAt == 0 || ++folders < stopAt;
         };
-        TreeWalk walk(dir, files, out, hooks);
+        TreeWalk walk(source, out, hooks);
+        TreeWalk::Filters filters;
+        filters.pattern = FilePattern(pattern);
+        walk.setFilters(std::move(filters));
         std::optional<RowWriter> rows;
         if (kind == Kind::Csv)
             walk.setRows(&rows.emplace(out, Listing::Format::Csv));
-        kind == Kind::Names ? walk.ListTreeNames(dir.Path(), QString()) : walk.ListTreePaths(dir.Path(), QString());
+        kind == Kind::Names ? walk.ListTreeNames(start) : walk.ListTreePaths(start);
     }
     if (!out.close())
         return "cannot close the output";
@@ -222,24 +205,6 @@ void removeChain(const QByteArray &root)
 }
 #endif
 
-FolderContents readAlone(const QString &path, bool *ok = nullptr, QString *error = nullptr)
-{
-    FolderReader reader;
-    FolderContents contents;
-    const bool read = reader.read(path, contents, error);
-    if (ok)
-        *ok = read;
-    return contents;
-}
-
-QStringList namesOf(const NameList &names)
-{
-    QStringList list;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        list.append(names.at(i));
-    return list;
-}
-
 // Folders `wide` by `wide` by `wide` below `root`, a file in each; made with plain names, no links.
 void makeCube(const QString &root, int wide)
 {
@@ -249,32 +214,6 @@ void makeCube(const QString &root, int wide)
                 QVERIFY(TestUtil::writeFile(QStringLiteral("%1/a%2/b%3/c%4/f.txt").arg(root).arg(a).arg(b).arg(c)));
         }
     }
-}
-
-// Walks the tree below `path` in the walk's order through `ahead`, as a tree listing does,
-// checking that every folder reads as a reader alone reads it; returns the folders walked.
-int walkInOrder(ReadAhead &ahead, FolderReader &own, const QString &path)
-{
-    FolderContents contents;
-    QString error;
-    if (!ahead.read(own, path, contents, &error)) {
-        qWarning() << "cannot read" << path << error;
-        return -1;
-    }
-    const FolderContents alone = readAlone(path);
-    if (namesOf(contents.folders) != namesOf(alone.folders) || namesOf(contents.files) != namesOf(alone.files)
-        || contents.identity != alone.identity) {
-        qWarning() << "read otherwise ahead:" << path;
-        return -1;
-    }
-    int walked = 1;
-    for (qsizetype i = contents.folders.size() - 1; i >= 0; --i) {
-        const int below = walkInOrder(ahead, own, Paths::withSeparator(path) + contents.folders.at(i));
-        if (below < 0)
-            return -1;
-        walked += below;
-    }
-    return walked;
 }
 
 } // namespace
@@ -294,12 +233,10 @@ private slots:
     void boundHoldsOnAVeryWideFolder();
     void stoppedWalkLeavesNoReaderRunning_data();
     void stoppedWalkLeavesNoReaderRunning();
-    void readersGrowWhileReadingsBlock_data();
-    void readersGrowWhileReadingsBlock();
     void stopLeavesWhatWasHandedOut();
     void rowsAreReadAheadToo();
 #if defined(Q_OS_UNIX)
-    void everyCharacterIsCasedAheadAsAlone();
+    void everyCharacterListsAheadAsAlone();
 #endif
     void treeMovedWhileWalkedListsAsAlone();
 };
@@ -308,30 +245,26 @@ void TestReadAhead::readersAreSetByOneSwitch_data()
 {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("readers");
-    QTest::addColumn<int>("most");
     // The cores this test may run on, as taskset leaves them.
-    const int byCores = std::clamp(QThread::idealThreadCount(), 1, ReadAhead::DefaultReaders);
-    const int grown = byCores > 1 ? ReadAhead::GrownReaders : 1;
-    QTest::newRow("one: no reading ahead") << QByteArray("1") << 1 << 1;
-    QTest::newRow("eight, fixed") << QByteArray("8") << 8 << 8;
-    QTest::newRow("far too many") << QByteArray("100000") << ReadAhead::MostReaders << ReadAhead::MostReaders;
-    QTest::newRow("unset: more while readings block") << QByteArray() << byCores << grown;
-    QTest::newRow("zero") << QByteArray("0") << byCores << grown;
-    QTest::newRow("not a number") << QByteArray("many") << byCores << grown;
+    const int byCores = std::clamp(QThread::idealThreadCount(), 1, ReaderPool::DefaultReaders);
+    QTest::newRow("one: no reading ahead") << QByteArray("1") << 1;
+    QTest::newRow("eight") << QByteArray("8") << 8;
+    QTest::newRow("far too many") << QByteArray("100000") << ReaderPool::MostReaders;
+    QTest::newRow("unset") << QByteArray() << byCores;
+    QTest::newRow("zero") << QByteArray("0") << byCores;
+    QTest::newRow("not a number") << QByteArray("many") << byCores;
 }
 
 void TestReadAhead::readersAreSetByOneSwitch()
 {
     QFETCH(QByteArray, value);
     QFETCH(int, readers);
-    QFETCH(int, most);
     const auto unset = qScopeGuard([] { qunsetenv("VARMENO_READERS"); });
     if (value.isNull())
         qunsetenv("VARMENO_READERS");
     else
         qputenv("VARMENO_READERS", value);
-    QCOMPARE(ReadAhead::readers(), readers);
-    QCOMPARE(ReadAhead::mostReaders(), most);
+    QCOMPARE(ReaderPool::readers(), readers);
 }
 
 void TestReadAhead::sameBytesAsOneReader_data()
@@ -400,79 +333,93 @@ void TestReadAhead::folderGoneBeforeItsReadingIsSkipped_data()
     QTest::newRow("a file in its place") << QStringLiteral("file");
 }
 
-// With room for one folder ahead, the readers stop after the walk's next folder; the one after
-// it then goes before a reader can read it. The walk finds it gone, with the reason a reader
-// alone gives, and goes on to the next.
+// A folder that goes just before a reader reads it is skipped with the reason a walk alone
+// gives, and the walk goes on to the next.
 void TestReadAhead::folderGoneBeforeItsReadingIsSkipped()
 {
     QFETCH(QString, how);
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    const auto at = [&](const char *name) { return TestUtil::native(dir.filePath(QString::fromUtf8(name))); };
-    for (const char *name : {"start/a/x.txt", "start/b/y.txt", "start/c/z.txt"})
-        QVERIFY(TestUtil::writeFile(at(name)));
-
-    ReadAhead ahead(4, 1);
-    FolderReader own;
-    own.keepPlaces(true);
-    FolderContents contents;
-    QString error;
-    QVERIFY(ahead.read(own, at("start"), contents, &error));
-    QCOMPARE(namesOf(contents.folders), (QStringList{"a", "b", "c"}));
-    QTRY_COMPARE(ahead.ahead(), 1);
-    QCOMPARE(ahead.mostEverAhead(), 1);
-
-    if (how == u"removed")
-        QVERIFY(QDir(at("start/b")).removeRecursively());
-    else if (how == u"renamed")
-        QVERIFY(QDir().rename(at("start/b"), at("elsewhere")));
-    else
-        QVERIFY(QDir(at("start/b")).removeRecursively() && TestUtil::writeFile(at("start/b"), "now a file"));
-    bool aloneRead = true;
-    QString aloneError;
-    readAlone(at("start/b"), &aloneRead, &aloneError);
-    QVERIFY(!aloneRead);
-
-    QVERIFY(ahead.read(own, at("start/c"), contents, &error));
-    QCOMPARE(namesOf(contents.files), QStringList{"z.txt"});
-    error.clear();
-    QVERIFY(!ahead.read(own, at("start/b"), contents, &error));
-    QCOMPARE(error, aloneError);
-    QVERIFY(ahead.read(own, at("start/a"), contents, &error));
-    QCOMPARE(namesOf(contents.files), QStringList{"x.txt"});
-    QCOMPARE(ahead.ahead(), 0);
-    QVERIFY(ahead.taken() >= 1); // c at least came from a reader
+    QVERIFY2(dir.isValid(), "no scratch folder");
+    // The same tree for each walk, in a folder of its own; its "b" goes just before it is read.
+    const auto list = [&](int readers, QStringList *skipped) {
+        const QString root = dir.filePath(QStringLiteral("r%1").arg(readers));
+        const auto at = [&](const char *name) { return TestUtil::native(root + u'/' + QString::fromUtf8(name)); };
+        for (const char *name : {"start/a/x.txt", "start/b/y.txt", "start/c/z.txt"})
+            TestUtil::writeFile(at(name));
+        const QString gone = at("start/b");
+        auto takeAway = [&, done = false]() mutable {
+            if (std::exchange(done, true))
+                return;
+            if (how == u"removed")
+                QDir(gone).removeRecursively();
+            else if (how == u"renamed")
+                QDir().rename(gone, at("elsewhere"));
+            else if (QDir(gone).removeRecursively())
+                TestUtil::writeFile(gone, "now a file");
+        };
+        ListingFile out;
+        if (!out.open(at("out.txt")))
+            return QByteArray("cannot open the output");
+        DiskTreeSource source(readers);
+        std::mutex once;
+        source.beforeReading([&](const QString &folder) {
+            const std::lock_guard lock(once);
+            if (folder == gone)
+                takeAway();
+        });
+        TreeWalk::Hooks hooks;
+        // A walk alone: the folder goes while the walk is in the one before it.
+        hooks.at = [&](const QString &folder, const std::shared_ptr<const FolderContents> &) {
+            if (readers == 1 && folder == at("start/c"))
+                takeAway();
+        };
+        TreeWalk walk(source, out, hooks);
+        walk.setSkipped([&](const QString &folder, const QString &reason) {
+            skipped->append(QDir(root).relativeFilePath(folder) + QStringLiteral(": ") + reason);
+        });
+        walk.ListTreeNames(at("start"));
+        return out.close() ? TestUtil::readAll(at("out.txt")) : QByteArray("cannot close the output");
+    };
+    QStringList alone;
+    const QByteArray written = list(1, &alone);
+    QCOMPARE(alone.size(), 1);
+    QVERIFY(written.contains(" 1. Z.Txt") && written.contains(" 1. X.Txt") && !written.contains("Y.Txt"));
+    QStringList ahead;
+    QCOMPARE(list(4, &ahead), written);
+    QCOMPARE(ahead, alone);
 }
 
-// However wide the folder, no more than the bound is read ahead of the walk; each subfolder
-// is then taken from the readers, in the walk's order, as a reader alone reads it.
+// However wide the folder, no more than the bound is read ahead of the walk, and the walk
+// writes what a walk alone writes.
 void TestReadAhead::boundHoldsOnAVeryWideFolder()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    constexpr int Wide = 4 * ReadAhead::MostAhead;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    constexpr int Wide = 4 * TreeWalk::MostAhead;
     for (int i = 0; i < Wide; ++i)
         QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub %1/file %1.txt").arg(i))));
     const QString start = TestUtil::native(dir.path());
-
-    ReadAhead ahead(4);
-    FolderReader own;
-    own.keepPlaces(true);
-    FolderContents contents;
-    QVERIFY(ahead.read(own, start, contents, nullptr));
-    const NameList subfolders = contents.folders;
-    QCOMPARE(subfolders.size(), Wide);
-    QTRY_COMPARE(ahead.ahead(), ReadAhead::MostAhead);
-    QTest::qWait(50); // the readers wait at the bound instead of going on
-    QCOMPARE(ahead.ahead(), ReadAhead::MostAhead);
-    for (qsizetype i = subfolders.size() - 1; i >= 0; --i) {
-        const QString path = Paths::withSeparator(start) + subfolders.at(i);
-        QVERIFY(ahead.read(own, path, contents, nullptr));
-        QCOMPARE(namesOf(contents.files), QStringList{QStringLiteral("file %1.txt").arg(subfolders.at(i).mid(4))});
-        QVERIFY(ahead.ahead() <= ReadAhead::MostAhead);
-    }
-    QCOMPARE(ahead.mostEverAhead(), ReadAhead::MostAhead);
-    QVERIFY(ahead.taken() >= ReadAhead::MostAhead); // all those read before the walk went on
+    const QString path = output.filePath(QStringLiteral("out.txt"));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    DiskTreeSource source(4);
+    // Readings slower than the walk, so that what is read ahead piles up to the bound.
+    source.beforeReading([](const QString &) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    int folders = 0;
+    TreeWalk::Hooks hooks;
+    hooks.yield = [&] {
+        if (++folders == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the walk lags behind
+        return true;
+    };
+    TreeWalk walk(source, out, hooks);
+    walk.ListTreeNames(start);
+    QVERIFY(out.close());
+    QCOMPARE(walk.readings(), 1 + Wide);
+    QVERIFY(walk.mostEverAhead() <= TreeWalk::MostAhead);
+    QVERIFY(walk.mostEverAhead() > 8);
+    QCOMPARE(TestUtil::readAll(path), listTree(start, Kind::Names, 1, output.filePath(QStringLiteral("alone.txt"))));
 }
 
 void TestReadAhead::stoppedWalkLeavesNoReaderRunning_data()
@@ -497,11 +444,11 @@ void TestReadAhead::stoppedWalkLeavesNoReaderRunning()
     Generator(QFile::encodeName(dir.path()), 99).build(QStringLiteral("wide"));
     const QString start = TestUtil::native(dir.filePath(QStringLiteral("start")));
     const QString out = output.filePath(QStringLiteral("out.txt"));
-    QCOMPARE(ReadAhead::threadsRunning(), 0);
+    QCOMPARE(ReaderPool::threadsRunning(), 0);
     for (int stopAt : {1, 2, 40}) {
         QList<int> running;
         const QByteArray stopped = listTree(start, Kind::Paths, readers, out, stopAt, &running);
-        QCOMPARE(ReadAhead::threadsRunning(), 0);
+        QCOMPARE(ReaderPool::threadsRunning(), 0);
         QCOMPARE(running.size(), stopAt);
         // Only this walk's readers ran while it did: none was left over from the walk before.
         QVERIFY(*std::max_element(running.cbegin(), running.cend()) <= (readers > 1 ? readers : 0));
@@ -510,93 +457,46 @@ void TestReadAhead::stoppedWalkLeavesNoReaderRunning()
     QVERIFY(listTree(start, Kind::Paths, readers, out, 40).size() > 0);
 }
 
-void TestReadAhead::readersGrowWhileReadingsBlock_data()
-{
-    QTest::addColumn<int>("delayMs");
-    QTest::addColumn<int>("most");
-    QTest::addColumn<int>("grownTo");
-    QTest::newRow("readings that do not block: no more readers") << 0 << 8 << 2;
-    QTest::newRow("readings that block: up to the bound") << 3 << 6 << 6;
-    QTest::newRow("fixed: no more than asked for") << 3 << 2 << 2;
-}
-
-// Readings that wait (a cold disk, a file server far away; here a sleep) add readers up to
-// their bound, never beyond it; readings that do not wait add none. Either way every folder
-// is read as a reader alone reads it.
-void TestReadAhead::readersGrowWhileReadingsBlock()
-{
-    QFETCH(int, delayMs);
-    QFETCH(int, most);
-    QFETCH(int, grownTo);
-#if !defined(Q_OS_LINUX)
-    if (grownTo > 2)
-        QSKIP("only Linux tells a reading that waited from one that did not: readers stay as many elsewhere");
-#endif
-    QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    makeCube(dir.path(), 6);
-    const QString start = TestUtil::native(dir.path());
-
-    ReadAhead ahead(2, ReadAhead::MostAhead, most);
-    std::atomic<int> mostRunning{0};
-    ahead.beforeReading([&](const QString &) {
-        for (int was = mostRunning.load(), now = ahead.threads(); now > was && !mostRunning.compare_exchange_weak(was, now);)
-            ;
-        if (delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    });
-    FolderReader own;
-    own.keepPlaces(true);
-    QCOMPARE(walkInOrder(ahead, own, start), 1 + 6 + 36 + 216);
-    QCOMPARE(ahead.threads(), grownTo);
-    QVERIFY(mostRunning.load() <= most);
-    QVERIFY(ahead.taken() > 0);
-}
-
-// The walk's end stops the readers before their next reading: what a reader had taken to read
-// and not begun is left, whatever the number of readers grown meanwhile.
+// The walk's end stops the readers before their next reading: what was asked for and not
+// begun is left.
 void TestReadAhead::stopLeavesWhatWasHandedOut()
 {
     QTemporaryDir dir;
-    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
     constexpr int Wide = 300;
     for (int i = 0; i < Wide; ++i)
         QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub %1/f.txt").arg(i))));
-    const QString start = TestUtil::native(dir.path());
-
     std::atomic<bool> stopping{false};
     std::atomic<int> begunAfter{0};
     std::atomic<int> begun{0};
-    std::optional<ReadAhead> ahead(std::in_place, 2, ReadAhead::MostAhead, 8);
-    ahead->beforeReading([&](const QString &) {
-        ++begun;
-        if (stopping.load())
-            ++begunAfter;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    });
-    FolderReader own;
-    own.keepPlaces(true);
-    FolderContents contents;
-    QVERIFY(ahead->read(own, start, contents, nullptr));
-    // Far enough that readers take folders several at a time.
-    QTRY_VERIFY(begun.load() >= 80);
-    const int readers = ahead->threads();
-#if defined(Q_OS_LINUX)
-    QVERIFY(readers > 2);
-#else
-    QCOMPARE(readers, 2); // only Linux tells a reading that waited: readers stay as many elsewhere
-#endif
-    stopping.store(true);
-    ahead.reset();
-    QCOMPARE(ReadAhead::threadsRunning(), 0);
+    constexpr int Readers = 4;
+    {
+        ListingFile out;
+        QVERIFY(out.open(output.filePath(QStringLiteral("out.txt"))));
+        DiskTreeSource source(Readers);
+        source.beforeReading([&](const QString &) {
+            ++begun;
+            if (stopping.load())
+                ++begunAfter;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        int folders = 0;
+        TreeWalk::Hooks hooks;
+        hooks.yield = [&] { return ++folders < 20; };
+        TreeWalk walk(source, out, hooks);
+        walk.ListTreeNames(TestUtil::native(dir.path()));
+        QVERIFY(walk.abandoned());
+        stopping.store(true);
+    }
+    QCOMPARE(ReaderPool::threadsRunning(), 0);
     // A reader may have been just past its last look at the walk's end.
-    QVERIFY2(begunAfter.load() <= readers, qPrintable(QStringLiteral("%1 readings begun after the end, %2 readers")
-                                                          .arg(begunAfter.load()).arg(readers)));
+    QVERIFY2(begunAfter.load() <= Readers, qPrintable(QStringLiteral("%1 readings begun after the end").arg(begunAfter.load())));
     QVERIFY(begun.load() < Wide);
 }
 
-// Rows ask for each entry's size and time, in the folder the readers hold open: the walk keeps
-// its readers to the end, and writes the rows a walk alone writes.
+// Rows take each entry's size and time from the reading, which readers make in the folder they
+// hold open: the walk keeps its readers to the end, and writes the rows a walk alone writes.
 void TestReadAhead::rowsAreReadAheadToo()
 {
     QTemporaryDir dir;
@@ -607,21 +507,16 @@ void TestReadAhead::rowsAreReadAheadToo()
     QList<int> running;
     const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &running);
     QCOMPARE(running.size(), 1 + 4 + 16 + 64);
-#if defined(Q_OS_UNIX)
     QCOMPARE(running.back(), 4);
-#else
-    QCOMPARE(running.back(), 0); // rows read alone once the first facts are asked for there
-#endif
     QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
     QCOMPARE(ahead.count(",file,"), 64);
 }
 
 #if defined(Q_OS_UNIX)
-// Readers capitalise the names that are not printable ASCII for a text listing in UTF-8, which
-// the walk then copies: for every character (planes 4 to 13 sampled), at a word's start and after a letter (the second
-// as remembered), bytes of no valid sequence and controls, the listing is the one a
-// walk alone writes, with every file or (with the paths) those a pattern picks.
-void TestReadAhead::everyCharacterIsCasedAheadAsAlone()
+// For every character (planes 4 to 13 sampled), at a word's start and after a letter, bytes of
+// no valid sequence and controls, a walk that reads ahead writes the listing a walk alone
+// writes, with every file or (with the paths) those a pattern picks.
+void TestReadAhead::everyCharacterListsAheadAsAlone()
 {
     QTemporaryDir dir;
     QTemporaryDir output;

@@ -8,6 +8,7 @@
 #include "ListingFile.h"
 #include "ListingRows.h"
 #include "TestUtil.h"
+#include "DiskTreeSource.h"
 #include "TreeListings.h"
 
 #include <QDateTime>
@@ -378,10 +379,11 @@ void TestRows::realFolderReadsBack()
         ListingFile file;
         QVERIFY(file.open(listing));
         FolderCache::Hold hold(lists.cache);
-        TreeWalk walk(lists.dir, lists.files, file);
+        DiskTreeSource source;
+        TreeWalk walk(source, file);
         RowWriter rows(file, Format(format));
         walk.setRows(&rows);
-        walk.ListTreePaths(lists.dir.Path(), QString());
+        walk.ListTreePaths(lists.dir.Path());
         QCOMPARE(walk.entriesListed(), 2 * names.size());
         QVERIFY(file.close());
     } else {

@@ -8,6 +8,7 @@
 #include "ListingFile.h"
 #include "ListingText.h"
 #include "TestUtil.h"
+#include "DiskTreeSource.h"
 #include "TreeListings.h"
 
 #include <QScopeGuard>
@@ -63,8 +64,12 @@ FakeWalk walkFake(const FakeTree &tree, const QString &start, bool paths, const 
     ListingFile out;
     if (!dir.SetPath(start) || !out.open(target))
         return {};
-    TreeWalk walk(dir, files, out, std::move(hooks));
-    paths ? walk.ListTreePaths(dir.Path(), QString()) : walk.ListTreeNames(dir.Path(), QString());
+    FakeTreeSource source(tree);
+    TreeWalk walk(source, out, std::move(hooks));
+    TreeWalk::Filters filters;
+    filters.pattern = FilePattern(pattern);
+    walk.setFilters(std::move(filters));
+    paths ? walk.ListTreePaths(dir.Path()) : walk.ListTreeNames(dir.Path());
     const bool closed = out.close();
     // A device such as /dev/full has nothing to read back.
     const QByteArray written = QFileInfo(target).isFile() ? TestUtil::readAll(target) : QByteArray();
@@ -118,13 +123,14 @@ private slots:
 private:
     QString output() const { return m_scratch.filePath(QStringLiteral("out.txt")); }
     // Walks the real lists from where they stand into the output file; returns what it wrote.
-    QByteArray walkReal(RealLists &lists, bool paths, TreeWalk::Hooks hooks = {})
+    QByteArray walkReal(RealLists &lists, bool paths, TreeWalk::Hooks hooks = {}, int readers = ReaderPool::readers())
     {
         ListingFile out;
         if (!out.open(output()))
             return "cannot open the output file";
-        TreeWalk walk(lists.dir, lists.files, out, std::move(hooks));
-        paths ? walk.ListTreePaths(lists.dir.Path(), QString()) : walk.ListTreeNames(lists.dir.Path(), QString());
+        DiskTreeSource source(readers);
+        TreeWalk walk(source, out, std::move(hooks));
+        paths ? walk.ListTreePaths(lists.dir.Path()) : walk.ListTreeNames(lists.dir.Path());
         return out.close() ? TestUtil::readAll(output()) : QByteArray("cannot close the output file");
     }
     QTemporaryDir m_scratch;
@@ -160,7 +166,7 @@ void TestTreeListings::postOrder()
     tree.add(QStringLiteral("c:\\t\\b"), {QStringLiteral("b.txt")});
     int yields = 0;
     const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\t"), paths, output(), {},
-                                   {[&] { ++yields; return true; }, {}});
+                                   {[&] { ++yields; return true; }, {}, {}});
     QCOMPARE(walk.written, lines(expected));
     QCOMPARE(yields, 4); // once per folder
     QCOMPARE(walk.endPath, QStringLiteral("c:\\t"));
@@ -175,7 +181,7 @@ void TestTreeListings::countsAcrossSections()
     tree.add(QStringLiteral("c:\\r\\three"), {QStringLiteral("a.mp3"), QStringLiteral("b.mp3"), QStringLiteral("c.mp3")});
     QList<qint64> counts;
     const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\r"), false, output(), QStringLiteral("*.mp3"),
-                                   {{}, [&](qint64 n) { counts.append(n); }});
+                                   {{}, [&](qint64 n) { counts.append(n); }, {}});
     QCOMPARE(counts, (QList<qint64>{1, 2, 3, 4, 5}));
     QCOMPARE(walk.written,
              lines(section("three", {" 1. A.Mp3", " 2. B.Mp3", " 3. C.Mp3"}) + section("r", {" 1. 1.Mp3", " 2. 2.Mp3"})));
@@ -240,7 +246,7 @@ void TestTreeListings::abandonedWalkStops()
     tree.add(QStringLiteral("c:\\r\\b"), {QStringLiteral("b.txt")});
     int yields = 0;
     const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\r"), false, output(), {},
-                                   {[&] { return ++yields < 3; }, {}});
+                                   {[&] { return ++yields < 3; }, {}, {}});
     QVERIFY(walk.abandoned);
     QCOMPARE(walk.written, lines(section("b", {" 1. B.Txt"})));
 }
@@ -294,8 +300,9 @@ void TestTreeListings::folderRemovedWhileYielding()
         if (++yields == 2)
             QDir(dir.filePath(QStringLiteral("1"))).removeRecursively();
         return true;
-    }, {}};
-    QCOMPARE(walkReal(lists, false, removeOne),
+    }, {}, {}};
+    // Read when the walk comes to it, by a walk that reads alone.
+    QCOMPARE(walkReal(lists, false, removeOne, 1),
              lines(section("3", {" 1. Three.Txt"}) + section("2", {" 1. Two.Txt"})
                    + section(QFileInfo(dir.path()).fileName(), {" 1. Root.Txt"})));
     QCOMPARE(lists.dir.Path(), native(dir.path()));
@@ -488,8 +495,7 @@ void TestTreeListings::readsStayLinear_data()
     QTest::newRow("one deep chain") << 1 << 400 << true;
 }
 
-// However often the walk comes back to a folder, each is read once; the top one afresh,
-// since it was read before the walk.
+// Each folder is read once a walk, the top one afresh, though it was read before the walk.
 void TestTreeListings::readsStayLinear()
 {
     QFETCH(int, folders);
@@ -507,12 +513,14 @@ void TestTreeListings::readsStayLinear()
     QVERIFY(out.open(output()));
     {
         FolderCache::Hold hold(lists.cache);
-        TreeWalk walk(lists.dir, lists.files, out);
-        paths ? walk.ListTreePaths(lists.dir.Path(), QString()) : walk.ListTreeNames(lists.dir.Path(), QString());
+        DiskTreeSource source;
+        TreeWalk walk(source, out);
+        paths ? walk.ListTreePaths(lists.dir.Path()) : walk.ListTreeNames(lists.dir.Path());
         QCOMPARE(walk.entriesListed(), folders);
+        QCOMPARE(walk.readings(), 1 + folders * depth);
     }
     QVERIFY(out.close());
-    QCOMPARE(lists.cache.diskReads() - before, 1 + folders * depth);
+    QCOMPARE(lists.cache.diskReads(), before); // the walk reads through no list
 }
 
 void TestTreeListings::folderLinksAreWalkedOnce_data()
@@ -556,8 +564,9 @@ void TestTreeListings::folderLinksAreWalkedOnce()
         std::optional<FolderCache::Hold> hold;
         if (held)
             hold.emplace(lists.cache);
-        TreeWalk walk(lists.dir, lists.files, out);
-        walk.ListTreePaths(start, QString());
+        DiskTreeSource source;
+        TreeWalk walk(source, out);
+        walk.ListTreePaths(start);
     }
     QVERIFY(out.close());
     const auto sectionOf = [&](const QString &folder, const QStringList &names) {

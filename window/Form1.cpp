@@ -477,24 +477,36 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     ui.Dir1->followWalk(true);
     ui.File1->followWalk(true);
     qint64 listed = 0;
+    const QString start = m_folders->Path();
     {
+        // The lists show where the walk is; they do not follow the disk meanwhile.
         FolderCache::Hold hold(m_cache);
-        TreeWalk::Hooks hooks;
+        Listing::Walking walking;
+        // Where the walk is: the lists are put there at the walk's next yield, and their views
+        // catch up at their frames.
+        QString at;
+        FolderCache::Contents atContents;
+        walking.hooks.at = [&](const QString &folder, const FolderCache::Contents &contents) {
+            at = folder;
+            atContents = contents;
+        };
         // What the folders written since the last yield changed is shown before the events
         // run, so that they see it and one pass paints it all.
-        hooks.yield = [this, &listed, asked = qint64(0)]() mutable {
+        walking.hooks.yield = [&, asked = qint64(0)]() mutable {
             if (listed != asked) {
                 asked = m_countToShow = listed;
                 m_counterFrames->ask();
             }
-            m_listFrames->ask(); // the walk moves the lists at every folder
+            if (atContents)
+                m_folders->showReading(at, std::exchange(atContents, {}));
+            m_listFrames->ask();
             m_listFrames->showIfDue();
             m_counterFrames->showIfDue();
             QCoreApplication::processEvents();
             return !m_closing;
         };
-        hooks.counted = [&listed](qint64 count) { listed = count; };
-        Listing::writeListing(m_listing, choice, *m_folders, *m_files, hooks);
+        walking.hooks.counted = [&listed](qint64 count) { listed = count; };
+        Listing::writeListing(m_listing, choice, *m_folders, *m_files, walking);
     }
     m_walking = false;
     m_countToShow = -1;
@@ -511,7 +523,7 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
         showCount(listed);
     // Shows the folders as they are now, not as they were when the walk read them; the file
     // list follows a folder list that re-read.
-    if (!m_folders->Refresh())
+    if (!m_folders->SetPath(start))
         m_files->Refresh();
 
     if (!m_listing.close()) {

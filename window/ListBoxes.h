@@ -54,14 +54,14 @@ public:
     // The frame asked for, now, if it is due. A walk calls it just before its yield, so that
     // the yield paints what changed since the last.
     void showIfDue();
+    // Milliseconds until the next frame may be shown; 0 or less: it may now.
+    qint64 untilDue() const;
 
 signals:
     // Each view catches up here.
     void frame();
 
 private:
-    qint64 untilDue() const;
-
     QTimer m_timer;
     QElapsedTimer m_sinceFrame;
     int m_interval;

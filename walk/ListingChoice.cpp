@@ -2,6 +2,7 @@
 // Which listing a set of choices makes: the window's and the command line's one decision.
 #include "ListingChoice.h"
 
+#include "DiskTreeSource.h"
 #include "FolderListings.h"
 #include "ListingFile.h"
 #include "Lists.h"
@@ -10,21 +11,25 @@
 
 namespace Listing {
 
-void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const TreeWalk::Hooks &hooks,
-                  const std::function<void(TreeWalk &)> &prepareWalk)
+void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking)
 {
     const bool rows = choice.format != Format::Text;
     if (choice.tree && choice.mode != Mode::Folders) {
-        TreeWalk walk(dir, files, out, hooks);
+        std::optional<DiskTreeSource> disk;
+        TreeSource &source = walking.source ? *walking.source : disk.emplace();
+        TreeWalk walk(source, out, walking.hooks);
+        TreeWalk::Filters filters;
+        filters.pattern = FilePattern(files.Pattern());
+        walk.setFilters(std::move(filters));
         std::optional<RowWriter> rowWriter;
         if (rows)
             walk.setRows(&rowWriter.emplace(out, choice.format));
-        if (prepareWalk)
-            prepareWalk(walk);
+        if (walking.prepare)
+            walking.prepare(walk);
         if (choice.mode == Mode::Names)
-            walk.ListTreeNames(dir.Path(), QString());
+            walk.ListTreeNames(dir.Path());
         else
-            walk.ListTreePaths(dir.Path(), QString());
+            walk.ListTreePaths(dir.Path());
         return;
     }
     // Rows carry each entry's folder and full path: both file listings give the same rows.
@@ -40,11 +45,12 @@ void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileL
         ListFolderNames(out, dir);
 }
 
-ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files)
+ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files,
+                           const Walking &walking)
 {
     ListingFile out;
     if (out.open(outputPath)) {
-        writeListing(out, choice, dir, files);
+        writeListing(out, choice, dir, files, walking);
         out.close();
     }
     return {!out.hasFailed(), outputPath, out.errorString(), out.lockWaitedOut()};

@@ -12,6 +12,7 @@
 class FileList;
 class FolderList;
 class ListingFile;
+class TreeSource;
 
 struct ListingResult
 {
@@ -34,15 +35,24 @@ struct Choice
     Format format = Format::Text;
 };
 
+// How a tree listing reads and reports: its folders come from `source` (the disk's readers
+// when null); it yields and counts through the hooks; `prepare` may set it up further (its
+// filters among them: the file list's pattern otherwise) before it starts.
+struct Walking
+{
+    TreeSource *source = nullptr;
+    TreeWalk::Hooks hooks;
+    std::function<void(TreeWalk &)> prepare;
+};
+
 // Writes the listing the choices make into a listing file that is open and stays so: the
 // file list's names or full paths, or the folder list's subfolders, for the one folder or
-// (with `tree`) for each folder of the tree below it; as text sections, or as rows in another
-// format. A tree walk yields and counts through the hooks, and `prepareWalk` may set it up
-// further before it starts; whoever holds a cache of readings holds it around the walk.
-void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files,
-                  const TreeWalk::Hooks &hooks = {}, const std::function<void(TreeWalk &)> &prepareWalk = {});
+// (with `tree`) for each folder of the tree below the folder list's folder; as text sections,
+// or as rows in another format.
+void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking = {});
 
 // The same, into the listing file at the path: opened for appending, written and closed.
-ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files);
+ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files,
+                           const Walking &walking = {});
 
 } // namespace Listing

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The disk as a tree walk reads it: a pool of readers, or the walk's own reader alone.
+#pragma once
+
+#include "FolderReader.h"
+#include "ReaderPool.h"
+#include "TreeSource.h"
+
+#include <deque>
+#include <memory>
+
+class DiskTreeSource : public TreeSource
+{
+public:
+    // `readers` above 1 reads on that many threads; 1 reads each folder on the walk's own
+    // thread when it is asked for.
+    explicit DiskTreeSource(int readers = ReaderPool::readers());
+    ~DiskTreeSource() override;
+
+    int parallel() const override;
+    void wantFacts() override { m_facts = true; }
+    void request(quint64 ticket, const QString &path, const Place &parent) override;
+    bool take(Reading *reading, bool wait) override;
+    QByteArray identity(const QString &path, const FolderContents &contents) override;
+    bool mayRepeat(const FolderContents &contents) override;
+    QString realPath(const QString &path) override;
+
+    // For tests: called on a reader's thread before each reading.
+    void beforeReading(std::function<void(const QString &path)> hook);
+
+private:
+    static Reading fromPool(ReaderPool::Reading &&reading);
+
+    FolderReader m_own; // the mount table, real paths, and every reading when alone
+    std::unique_ptr<ReaderPool> m_pool;
+    std::deque<Reading> m_done; // read alone, not yet taken
+    bool m_facts = false;
+};

@@ -1,0 +1,399 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The two folder-tree listings: one thread walks the tree in its order and writes; the folders
+// come from a source that only reads.
+#include "TreeListings.h"
+
+#include "ListingFile.h"
+#include "ListingRows.h"
+#include "ListingText.h"
+#include "Paths.h"
+#include "ReadingFiles.h"
+
+#include <algorithm>
+
+using namespace Listing;
+
+namespace {
+
+// Folders held open for subfolders not yet asked for: beyond this, those open by their path.
+constexpr int MostPlacesHeld = 128;
+
+// A place in the walk's order, as text that sorts so: a folder's own place, then its child's
+// rank (0 for the last subfolder, walked first), in bytes that keep the ranks' order.
+void appendRank(std::string &key, qsizetype rank)
+{
+    if (rank < 0xF0) {
+        key.push_back(char(rank));
+        return;
+    }
+    key.push_back(char(0xF0));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        key.push_back(char((quint32(rank) >> shift) & 0xFF));
+}
+
+} // namespace
+
+// A place held open for the subfolders that will open inside it; counted while held.
+struct HeldPlace
+{
+    HeldPlace(TreeSource::Place held, int *counter) : place(std::move(held)), count(counter) { ++*count; }
+    ~HeldPlace() { --*count; }
+    HeldPlace(const HeldPlace &) = delete;
+    HeldPlace &operator=(const HeldPlace &) = delete;
+    TreeSource::Place place;
+    int *count;
+};
+
+// A folder of the tree, from when its parent's reading names it until it is written.
+struct TreeWalk::Node
+{
+    enum State { Made, Planned, Asked, Arrived };
+    QString path;
+    int depth = 0;
+    bool link = false;
+    State state = Made;
+    bool waiting = false; // arrived ahead of the walk, not yet taken
+    bool childrenMade = false;
+    std::string key;      // its place in the walk's order, until its children are planned
+    quint64 ticket = 0;
+    std::shared_ptr<const FolderContents> contents;
+    QString error;
+    TreeSource::Place place;                  // itself held open, until its children are made
+    std::shared_ptr<HeldPlace> parentPlace;   // where it opens, until it is asked for
+    std::vector<std::unique_ptr<Node>> children; // its subfolders the walk lists, in list order
+};
+
+TreeWalk::TreeWalk(TreeSource &source, ListingFile &out, Hooks hooks)
+    : m_source(source), m_out(out), m_hooks(std::move(hooks)), m_separator(source.separator())
+{
+}
+
+TreeWalk::~TreeWalk() = default;
+
+void TreeWalk::ListTreeNames(const QString &folder)
+{
+    walk(Mode::Names, folder);
+}
+
+void TreeWalk::ListTreePaths(const QString &folder)
+{
+    walk(Mode::Paths, folder);
+}
+
+// A post-order walk with a stack of its own, not recursion: any depth is walked.
+void TreeWalk::walk(Mode mode, const QString &folder)
+{
+    if (m_rows)
+        m_source.wantFacts();
+    m_top = std::make_unique<Node>();
+    m_top->path = folder;
+    // The walk's own reading of its first folder: the window's lists may show an older one.
+    await(*m_top);
+    if (!m_top->contents) {
+        if (m_skipped)
+            m_skipped(folder, m_top->error);
+        m_top.reset();
+        return;
+    }
+    m_roots.push_back({m_source.identity(folder, *m_top->contents), m_source.realPath(folder)});
+    m_rootIdentities.insert(m_roots.back().identity);
+    if (!push(m_top.get()))
+        m_frames.clear();
+    while (!m_frames.empty()) {
+        Frame &frame = m_frames.back();
+        if (frame.next > 0 && !m_abandoned) {
+            std::unique_ptr<Node> &slot = frame.node->children[std::size_t(--frame.next)];
+            if (!worthWalking(*slot) || !push(slot.get())) {
+                forget(*slot);
+                slot.reset();
+            }
+            continue;
+        }
+        // Every subfolder done (or the walk abandoned): the folder's own section.
+        Node *node = frame.node;
+        if (!frame.identity.isEmpty())
+            m_chain.remove(frame.identity);
+        m_frames.pop_back();
+        if (!m_abandoned)
+            writeFolderSection(mode, *node);
+        if (m_frames.empty())
+            break;
+        m_frames.back().node->children[std::size_t(m_frames.back().next)].reset();
+    }
+    // An abandoned walk lets go of what it asked for: the source drops what comes in later.
+    m_frames.clear();
+    m_planned.clear();
+    m_asked.clear();
+    m_top.reset();
+}
+
+// Begins walking a folder that is worth it; false when the walk is to end.
+bool TreeWalk::push(Node *node)
+{
+    if (m_hooks.at)
+        m_hooks.at(node->path, node->contents);
+    if (m_hooks.yield && !m_hooks.yield()) {
+        m_abandoned = true;
+        return false;
+    }
+    if (!node->childrenMade)
+        makeChildren(*node);
+    Frame frame{node, qsizetype(node->children.size()), {}};
+    // Every folder being walked lies inside the start or a link walked: without second paths
+    // that pass no link, what a link leads to is checked by its real path alone. A start with
+    // no subfolders has nothing below it to check: the question (the mount table, read for
+    // it) is not asked.
+    const bool bareStart = m_frames.empty() && node->children.empty();
+    if (!bareStart && m_source.mayRepeat(*node->contents)) {
+        frame.identity = m_source.identity(node->path, *node->contents);
+        m_chain.insert(frame.identity);
+        m_walked.insert(frame.identity);
+    }
+    plan(*node);
+    m_frames.push_back(std::move(frame));
+    pump();
+    return true;
+}
+
+// Not worth walking: a folder that cannot be read, a folder being walked (a way back up), the
+// start or a link walked before, and what a link leads to inside either of those.
+bool TreeWalk::worthWalking(Node &node)
+{
+    await(node);
+    if (!node.contents) {
+        if (m_skipped)
+            m_skipped(node.path, node.error);
+        return false; // never walk the folder we are still in
+    }
+    // Without second paths that pass no link, a plain subfolder is new unless links were walked.
+    if (!node.link && m_roots.size() == 1 && !m_source.mayRepeat(*node.contents))
+        return true;
+    const QByteArray identity = m_source.identity(node.path, *node.contents);
+    bool covered = m_chain.contains(identity) || m_rootIdentities.contains(identity) || m_walked.contains(identity);
+    QString realPath;
+    if (!covered && node.link) {
+        realPath = m_source.realPath(node.path);
+        covered = realPath.isEmpty() || isCovered(realPath);
+    }
+    if (covered)
+        return false;
+    if (node.link) {
+        m_roots.push_back({identity, realPath});
+        m_rootIdentities.insert(identity);
+    }
+    return true;
+}
+
+bool TreeWalk::isCovered(const QString &realPath) const
+{
+    return std::any_of(m_roots.begin(), m_roots.end(), [&](const Root &root) {
+        return Paths::isSameOrInside(realPath, root.realPath, m_separator, Paths::FileNameCase);
+    });
+}
+
+// The subfolders the walk lists of a folder read: all but those excluded, none below the depth.
+void TreeWalk::makeChildren(Node &node)
+{
+    node.childrenMade = true;
+    std::shared_ptr<HeldPlace> place;
+    if (node.place && m_placesHeld < MostPlacesHeld)
+        place = std::make_shared<HeldPlace>(std::move(node.place), &m_placesHeld);
+    node.place.reset();
+    if (!node.contents || (m_filters.maxDepth >= 0 && node.depth >= m_filters.maxDepth))
+        return;
+    const NameList &folders = node.contents->folders;
+    const QString prefix = Paths::withSeparator(node.path, m_separator);
+    node.children.reserve(std::size_t(folders.size()));
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (m_filters.excluding && m_filters.excluded.matches(folders.shown(i)))
+            continue;
+        auto child = std::make_unique<Node>();
+        const QString name = folders.at(i);
+        child->path.reserve(prefix.size() + name.size());
+        child->path.append(prefix).append(name);
+        child->depth = node.depth + 1;
+        child->link = node.contents->folderLinks.at(i);
+        child->parentPlace = place;
+        node.children.push_back(std::move(child));
+    }
+}
+
+// Puts a folder's subfolders in the walk's order of what to read next.
+void TreeWalk::plan(Node &node)
+{
+    if (m_source.parallel() == 0 || node.children.empty())
+        return;
+    const qsizetype count = qsizetype(node.children.size());
+    for (qsizetype j = 0; j < count; ++j) {
+        Node &child = *node.children[std::size_t(j)];
+        if (child.state != Node::Made)
+            continue;
+        child.key.reserve(node.key.size() + 5);
+        child.key = node.key;
+        appendRank(child.key, count - 1 - j);
+        child.state = Node::Planned;
+        m_planned.emplace(child.key, &child);
+    }
+    node.key = {};
+}
+
+void TreeWalk::ask(Node &node)
+{
+    node.ticket = ++m_nextTicket;
+    node.state = Node::Asked;
+    m_asked.emplace(node.ticket, &node);
+    const TreeSource::Place parent = node.parentPlace ? node.parentPlace->place : TreeSource::Place();
+    node.parentPlace.reset();
+    m_source.request(node.ticket, node.path, parent);
+}
+
+// Takes in what has been read and asks for what comes next in the walk's order, as far ahead
+// as the source reads at once and the bound allows.
+void TreeWalk::pump()
+{
+    const int parallel = m_source.parallel();
+    if (parallel == 0)
+        return;
+    for (Reading reading; m_source.take(&reading, false);)
+        arrive(std::move(reading));
+    const std::size_t inFlight = std::size_t(2 * parallel);
+    while (!m_planned.empty() && m_asked.size() < inFlight && int(m_asked.size()) + m_waiting < MostAhead) {
+        Node *next = m_planned.begin()->second;
+        m_planned.erase(m_planned.begin());
+        ask(*next);
+    }
+    m_mostAhead = std::max(m_mostAhead, int(m_asked.size()) + m_waiting);
+}
+
+void TreeWalk::arrive(Reading reading)
+{
+    ++m_readings;
+    const auto found = m_asked.find(reading.ticket);
+    if (found == m_asked.end())
+        return; // no longer wanted
+    Node &node = *found->second;
+    m_asked.erase(found);
+    node.state = Node::Arrived;
+    node.waiting = true;
+    ++m_waiting;
+    node.contents = std::move(reading.contents);
+    node.error = std::move(reading.error);
+    node.place = std::move(reading.place);
+    // What lies below a link is read once the walk has come to the link and judged it.
+    if (m_source.parallel() > 0 && !node.link && node.contents) {
+        makeChildren(node);
+        plan(node);
+    }
+}
+
+// The walk takes a folder's reading: asked for now if it was not yet, waited for if it is
+// still being read.
+void TreeWalk::await(Node &node)
+{
+    if (node.state == Node::Planned) {
+        m_planned.erase(node.key);
+        node.state = Node::Made;
+    }
+    if (node.state == Node::Made)
+        ask(node);
+    while (node.state != Node::Arrived) {
+        Reading reading;
+        if (!m_source.take(&reading, true))
+            break;
+        arrive(std::move(reading));
+        if (node.state != Node::Arrived)
+            pump();
+    }
+    if (node.waiting) {
+        node.waiting = false;
+        --m_waiting;
+    }
+}
+
+// A folder not walked, with all below it that was planned, asked for or read ahead.
+void TreeWalk::forget(Node &node)
+{
+    if (node.state == Node::Planned)
+        m_planned.erase(node.key);
+    else if (node.state == Node::Asked)
+        m_asked.erase(node.ticket);
+    if (node.waiting) {
+        node.waiting = false;
+        --m_waiting;
+    }
+    for (const std::unique_ptr<Node> &child : node.children) {
+        if (child)
+            forget(*child);
+    }
+}
+
+void TreeWalk::writeFolderSection(Mode mode, const Node &node)
+{
+    const FolderContents &contents = *node.contents;
+    const NameList &names = contents.files;
+    const bool all = m_filters.pattern.matchesEverything() && !m_filters.excluding;
+    QList<quint32> kept;
+    if (!all) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString shown = names.shown(i);
+            if (m_filters.pattern.matches(shown) && !(m_filters.excluding && m_filters.excluded.matches(shown)))
+                kept.append(quint32(i));
+        }
+    }
+    const qsizetype count = all ? names.size() : kept.size();
+    if (count == 0)
+        return;
+    const QString &folder = node.path;
+    if (m_hooks.at)
+        m_hooks.at(folder, node.contents);
+    const ReadingFiles files(folder, node.contents, std::move(kept), all);
+
+    if (m_writeFiles) {
+        m_entries += m_writeFiles(folder, files);
+        if (m_hooks.counted)
+            m_hooks.counted(m_entries);
+        return;
+    }
+    if (m_rows) {
+        m_entries += m_rows->writeFiles(folder, files, m_separator);
+        if (m_hooks.counted)
+            m_hooks.counted(m_entries);
+        return;
+    }
+    // Undecodable bytes of the folder's path are shown as U+FFFD.
+    const QString shown = Paths::shown(folder);
+    const QString title = mode == Mode::Names ? LeafName(shown, m_separator) : shown;
+    // The path ends in its separator, so it is capitalised once for the whole section.
+    const QString path = mode == Mode::Paths ? PathPrefix(shown, m_separator) : QString();
+    const bool utf8 = m_out.writesUtf8();
+    QString prefix; // capitalised as text, for the names that are not written from their bytes
+    QByteArray encodedPrefix;
+    if (utf8) {
+        // Capitalised and written from the path's UTF-8, as the names are.
+        encodedPrefix = properCasedUtf8(path.toUtf8());
+        writeSectionHead(m_out, Utf8Name{title.toUtf8()});
+    } else {
+        prefix = ProperCase(path);
+        encodedPrefix = m_out.encoded(prefix);
+        writeSectionHead(m_out, title);
+    }
+    for (qsizetype k = 0; k < count; ++k) {
+        // Names are written from their bytes, with nothing decoded, where the system allows.
+        const QByteArrayView ascii = files.AsciiName(k);
+        const QByteArrayView bytes = ascii.isEmpty() && utf8 ? files.Utf8Name(k) : QByteArrayView();
+        if (!ascii.isEmpty())
+            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, ascii);
+        else if (!bytes.isEmpty())
+            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, Utf8Name{bytes});
+        else {
+            if (prefix.isEmpty())
+                prefix = ProperCase(path);
+            writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(files.List(k)));
+        }
+        ++m_entries;
+        if (m_hooks.counted)
+            m_hooks.counted(m_entries);
+    }
+    writeSectionTail(m_out);
+    m_out.endSection();
+}
