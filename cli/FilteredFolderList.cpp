@@ -85,6 +85,21 @@ QString FilteredFolderList::RealPath() const
     return m_inner.RealPath();
 }
 
+QString FilteredFolderList::ListRealPath(qsizetype i) const
+{
+    return m_inner.ListRealPath(at(i));
+}
+
+QByteArray FilteredFolderList::FileSystem() const
+{
+    return m_inner.FileSystem();
+}
+
+QByteArray FilteredFolderList::ListFileSystem(qsizetype i) const
+{
+    return m_inner.ListFileSystem(at(i));
+}
+
 bool FilteredFolderList::FoldersRepeatWithoutLinks() const
 {
     return m_inner.FoldersRepeatWithoutLinks();

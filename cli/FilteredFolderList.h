@@ -26,6 +26,9 @@ public:
     bool ListIsLink(qsizetype i) const override;
     QByteArray Identity() const override;
     QString RealPath() const override;
+    QString ListRealPath(qsizetype i) const override;
+    QByteArray FileSystem() const override;
+    QByteArray ListFileSystem(qsizetype i) const override;
     bool FoldersRepeatWithoutLinks() const override;
     QChar Separator() const override;
     QString ErrorString() const override;

@@ -347,6 +347,22 @@ QString DiskFolderList::RealPath() const
     return real.isEmpty() ? real : normalized(real);
 }
 
+QString DiskFolderList::ListRealPath(qsizetype i) const
+{
+    const QString real = m_cache.realPath(List(i));
+    return real.isEmpty() ? real : normalized(real);
+}
+
+QByteArray DiskFolderList::FileSystem() const
+{
+    return m_path.isEmpty() ? QByteArray() : m_cache.fileSystem(m_path, {});
+}
+
+QByteArray DiskFolderList::ListFileSystem(qsizetype i) const
+{
+    return m_cache.fileSystem(m_path, m_contents->folders.raw(i));
+}
+
 QByteArray DiskFolderList::Identity() const
 {
     if (!m_contents)

@@ -26,6 +26,9 @@ public:
     bool ListIsLink(qsizetype i) const override;
     QByteArray Identity() const override;
     QString RealPath() const override;
+    QString ListRealPath(qsizetype i) const override;
+    QByteArray FileSystem() const override;
+    QByteArray ListFileSystem(qsizetype i) const override;
     bool FoldersRepeatWithoutLinks() const override;
     QString ErrorString() const override { return m_error; }
     QByteArray RawName(qsizetype i) const override;

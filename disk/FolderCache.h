@@ -43,6 +43,7 @@ public:
     EntryFacts facts(const QString &folder, QByteArrayView name);
     bool mayRepeat(const FolderContents &contents) const { return m_reader.mayRepeat(contents); }
     QString realPath(const QString &path) const { return m_reader.realPath(path); }
+    QByteArray fileSystem(const QString &folder, QByteArrayView name) const { return m_reader.fileSystem(folder, name); }
 
     // Readers read ahead for a walk that writes text in UTF-8 (ReadAhead::caseFileNames).
     void caseFileNames(bool on);

@@ -50,6 +50,12 @@ public:
     virtual QByteArray Identity() const { return Path().toUtf8(); }
     // Where the open folder really is, every link on its path followed; empty when unknown.
     virtual QString RealPath() const { return Path(); }
+    // The same for subfolder i, asked without opening it (it may refuse to be opened).
+    virtual QString ListRealPath(qsizetype i) const { return List(i); }
+    // The file system the open folder, and subfolder i (through a link: where it leads), lie
+    // on, asked without opening the subfolder; empty when unknown.
+    virtual QByteArray FileSystem() const { return {}; }
+    virtual QByteArray ListFileSystem(qsizetype i) const { Q_UNUSED(i); return {}; }
     // The open folder may be reached by a second path that passes no link (a bind mount);
     // where it cannot, as on Windows, only links and what lies under them need identities.
     virtual bool FoldersRepeatWithoutLinks() const { return true; }

@@ -39,6 +39,8 @@ void TreeWalk::start(Mode mode, const QString &folder, const QString &restoreTo)
                 m_skipped(folder, m_dir.ErrorString());
             return;
         }
+        if (m_bounds.oneFileSystem)
+            m_fileSystem = m_dir.FileSystem();
         m_roots.push_back({m_dir.Identity(), m_dir.RealPath()});
         m_rootIdentities.insert(m_dir.Identity());
     }
@@ -141,13 +143,20 @@ void TreeWalk::walk(Mode mode, const QString &folder, const QString &restoreTo)
 
 // Moves the folder list onto a subfolder worth walking; otherwise leaves it on `saved`.
 // Not worth walking: a folder being walked (a way back up), the start or a link walked
-// before, and what a link leads to inside either of those.
+// before, what a link leads to inside either of those, and what the bounds leave out. This
+// is the one place that decides.
 bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved)
 {
     const bool link = m_dir.ListIsLink(index);
+    if (link && !m_bounds.followLinks)
+        return false;
+    if (m_bounds.oneFileSystem && !m_fileSystem.isEmpty()) {
+        const QByteArray fileSystem = m_dir.ListFileSystem(index);
+        if (!fileSystem.isEmpty() && fileSystem != m_fileSystem)
+            return false;
+    }
     if (!m_dir.SetPath(subfolder)) {
-        if (m_skipped)
-            m_skipped(subfolder, m_dir.ErrorString());
+        refused(index, subfolder, link);
         return false; // refused: never walk the folder we are still in
     }
     // Without second paths that pass no link, a plain subfolder is new unless links were walked.
@@ -170,6 +179,21 @@ bool TreeWalk::enterSubfolder(qsizetype index, const QString &subfolder, const Q
     }
     m_dir.SetPath(saved);
     return false;
+}
+
+// A folder that cannot be opened is named once: not for a link into what the walk covers
+// (the walk meets the folder itself there, and would not walk the link if it could open it),
+// nor for a second way to a folder named already.
+void TreeWalk::refused(qsizetype index, const QString &subfolder, bool link)
+{
+    const QString reason = m_dir.ErrorString(); // the folder list still stands where it was
+    const QString realPath = m_dir.ListRealPath(index);
+    if (!realPath.isEmpty() && ((link && isCovered(realPath)) || m_refused.contains(realPath)))
+        return;
+    if (!realPath.isEmpty())
+        m_refused.insert(realPath);
+    if (m_skipped)
+        m_skipped(subfolder, reason);
 }
 
 bool TreeWalk::isCovered(const QString &realPath) const

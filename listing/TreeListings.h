@@ -28,12 +28,21 @@ public:
         std::function<void(qint64)> counted;
     };
 
+    // Which folders a walk goes into besides plain subfolders: those a link leads to, and
+    // those on another file system than the start's.
+    struct Bounds
+    {
+        bool followLinks = true;
+        bool oneFileSystem = false;
+    };
+
     // A walk only writes; its caller opens and closes the listing file.
     TreeWalk(FolderList &dir, FileList &files, ListingFile &out, Hooks hooks = {});
 
     void ListTreeNames(const QString &folder, const QString &restoreTo);
     void ListTreePaths(const QString &folder, const QString &restoreTo);
 
+    void setBounds(Bounds bounds) { m_bounds = bounds; }
     // Rows instead of text sections (the same for both listings); null for text.
     void setRows(RowWriter *rows) { m_rows = rows; }
     // Told of each folder the walk could not enter, with the system's reason; the walk goes on.
@@ -80,12 +89,16 @@ private:
     QString pathOf(const Frame &frame) const;
     bool enterSubfolder(qsizetype index, const QString &subfolder, const QString &saved);
     bool isCovered(const QString &realPath) const;
+    void refused(qsizetype index, const QString &subfolder, bool link);
     void writeFolderSection(Mode mode, const QString &folder);
 
     FolderList &m_dir;
     FileList &m_files;
     ListingFile &m_out;
     Hooks m_hooks;
+    Bounds m_bounds;
+    QByteArray m_fileSystem; // the start's, with oneFileSystem
+    QSet<QString> m_refused; // real paths of the folders that refused to be opened
     RowWriter *m_rows = nullptr;
     std::function<void(const QString &, const QString &)> m_skipped;
     std::function<qint64(const QString &, const FileList &)> m_writeFiles;

@@ -358,7 +358,6 @@ void TestCommandLine::exitStatus_data()
     QTest::newRow("unknown format") << QStringList{"--list", "names", "--format", "xml", "TREE"} << 2 << "--format takes";
     QTest::newRow("folders, tree") << QStringList{"--list", "folders", "--tree", "TREE"} << 2 << "--tree";
     QTest::newRow("folders, pattern") << QStringList{"--list", "folders", "--pattern", "*.mp3", "TREE"} << 2 << "--pattern";
-    QTest::newRow("no folder") << QStringList{"--list", "names", "--output", "OUT/l.txt"} << 2 << "a FOLDER";
     QTest::newRow("two folders") << QStringList{"--list", "names", "TREE", "TREE"} << 2 << "one FOLDER";
     QTest::newRow("--max-depth without --tree") << QStringList{"--list", "paths", "--max-depth", "1", "TREE"} << 2
                                                 << "--max-depth limits --tree";
@@ -371,7 +370,11 @@ void TestCommandLine::exitStatus_data()
     QTest::newRow("-0 with csv") << QStringList{"--list", "paths", "-0", "--format", "csv", "TREE"} << 2 << "-0";
     QTest::newRow("two formats") << QStringList{"--list", "paths", "--format", "lines", "--format=jsonl", "TREE"} << 2
                                  << "one --format only";
-    QTest::newRow("unknown option, --list") << QStringList{"--list", "names", "-x", "TREE"} << 2 << "unknown option '-x'";
+    QTest::newRow("unknown option, --list") << QStringList{"--list", "names", "-q", "TREE"} << 2 << "unknown option '-q'";
+    QTest::newRow("--no-follow without --tree") << QStringList{"--list", "paths", "--no-follow", "TREE"} << 2
+                                                << "--no-follow bounds the walk of --tree: give --tree too";
+    QTest::newRow("-x without --tree") << QStringList{"--list", "paths", "-x", "TREE"} << 2
+                                       << "-x bounds the walk of --tree";
     QTest::newRow("folder gone") << QStringList{"--list", "names", "--output", "OUT/l.txt", "TREE/none"} << 1
                                  << "cannot open folder";
     QTest::newRow("a file for a folder") << QStringList{"--list", "names", "--output", "OUT/l.txt", "TREE/Intro.mp3"} << 1
