@@ -178,6 +178,7 @@ private slots:
     void linkToUnreadableFolderNamedOnce();
     void currentFolderByDefault_data();
     void currentFolderByDefault();
+    void removedCurrentFolderRefused();
     void folderAsTheSystemOpensIt_data();
     void folderAsTheSystemOpensIt();
     void messagesShowControlsEscaped_data();
@@ -1212,6 +1213,27 @@ void TestCommandLine::currentFolderByDefault()
     QCOMPARE(here.status, 0);
     QCOMPARE(named.status, 0);
     QCOMPARE(here.out, named.out);
+}
+
+// A current folder that was removed is refused, not taken for another (the root).
+void TestCommandLine::removedCurrentFolderRefused()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.setWorkingDirectory(scratch.path());
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("mkdir gone && cd gone && rmdir ../gone && "
+                                                                              "exec \"$0\" --list folders"),
+                                         program()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray("varmeno: cannot open folder .: No such file or directory.\n"));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+#else
+    QSKIP("Windows does not let a folder in use be removed");
+#endif
 }
 
 void TestCommandLine::folderAsTheSystemOpensIt_data()
