@@ -40,14 +40,15 @@ namespace {
 constexpr char Usage[] =
     "Usage: varmeno [FOLDER]\n"
     "       varmeno --list names|paths|folders [--tree] [--pattern P] [--exclude P]...\n"
-    "               [--max-depth N] [--format F] [-0] [--output FILE] [--] FOLDER\n"
+    "               [--max-depth N] [--no-follow] [-x] [--format F] [-0] [--output FILE]\n"
+    "               [--] [FOLDER]\n"
     "\n"
     "Varmeno writes a numbered, plain-text listing of what a folder holds into a text file.\n"
     "It opens its window on FOLDER (a file: on its folder), or on the current folder: choose\n"
     "what to list and press Make List; the listing is appended to the text file you name.\n"
     "\n"
-    "With --list it writes the listing with no window and no display, as Make List and then\n"
-    "Exit would:\n"
+    "With --list it writes the listing of FOLDER (by default the current folder) with no\n"
+    "window and no display, as Make List and then Exit would:\n"
     "  --list names     file names (Filename Only)\n"
     "  --list paths     file names with their full path\n"
     "  --list folders   the names of FOLDER's subfolders\n"
@@ -56,6 +57,10 @@ constexpr char Usage[] =
     "  --exclude P      leave out files and folders whose names P matches, and all that\n"
     "                   is in those folders; matched as --pattern is (may be repeated)\n"
     "  --max-depth N    with --tree: go down N levels of folders at most (0: FOLDER alone)\n"
+    "  --no-follow      with --tree: walk no link to a folder (by default each is walked,\n"
+    "                   unless what it leads to is listed already)\n"
+    "  -x, --one-file-system\n"
+    "                   with --tree: enter no folder on another file system than FOLDER's\n"
     "  --format F       text (the listing and its footer), csv or jsonl (rows with size and\n"
     "                   time), or lines (full paths exactly as on disk, one a line, LF, no\n"
     "                   footer); by default csv or jsonl when FILE is named so, else text\n"
@@ -80,7 +85,8 @@ struct Known
 };
 constexpr Known ListingOptions[] = {{u"--list", true},    {u"--tree", false},     {u"--pattern", true},
                                     {u"--exclude", true}, {u"--max-depth", true}, {u"--format", true},
-                                    {u"--null", false},   {u"-0", false},         {u"--output", true}};
+                                    {u"--null", false},   {u"-0", false},         {u"--output", true},
+                                    {u"--no-follow", false}, {u"--one-file-system", false}, {u"-x", false}};
 // The toolkit's own options, which a desktop session may give (-session when it restores
 // one); the window's application takes them. Each also goes with two dashes.
 constexpr Known ToolkitOptions[] = {
@@ -224,15 +230,42 @@ bool isTerminal(std::FILE *stream)
 
 using Listing::withoutFinalPeriod;
 
+// Outside text (an argument, a name) as a message repeats it: a control character, or a byte
+// that is no character, is shown escaped (\n, \x1b, \u009b, \xe9), so that the message stays
+// one line and sends the terminal nothing of its own.
+QString escaped(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    const auto hex = [&shown](const char *form, uint value) { shown += QString::asprintf(form, value); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            shown += text.sliced(i++, 2);
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            hex("\\x%02x", c - 0xDC00u); // a byte the lists keep in that form
+        } else if (c == u'\n' || c == u'\t' || c == u'\r') {
+            shown += c == u'\n' ? u"\\n" : c == u'\t' ? u"\\t" : u"\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            hex("\\x%02x", c);
+        } else if ((c >= 0x80 && c < 0xA0) || QChar::isSurrogate(c)) {
+            hex("\\u%04x", c);
+        } else {
+            shown += QChar(c);
+        }
+    }
+    return shown;
+}
+
 QString cannotOpen(const QString &folder, const QString &reason)
 {
     return QStringLiteral("varmeno: cannot open folder %1: %2.\n")
-        .arg(Paths::shown(QDir::toNativeSeparators(folder)), withoutFinalPeriod(reason));
+        .arg(escaped(QDir::toNativeSeparators(folder)), withoutFinalPeriod(reason));
 }
 
 QString outputName(const Options &options)
 {
-    return options.output.isEmpty() ? QStringLiteral("standard output") : QDir::toNativeSeparators(options.output);
+    return options.output.isEmpty() ? QStringLiteral("standard output") : escaped(QDir::toNativeSeparators(options.output));
 }
 
 QString counted(qint64 count, const char *one, const char *many)
@@ -374,6 +407,7 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
             *skipped = true;
             progress.message(cannotOpen(folder, reason));
         });
+        walk.setBounds(options.bounds);
         if (options.lines)
             walk.setFileWriter(fileLines);
     };
@@ -389,7 +423,7 @@ const char *usage()
 
 int usageError(const QString &reason)
 {
-    say(QStringLiteral("varmeno: %1\nTry 'varmeno --help' for more information.\n").arg(reason));
+    say(QStringLiteral("varmeno: %1\nTry 'varmeno --help' for more information.\n").arg(escaped(reason)));
     return UsageError;
 }
 
@@ -466,6 +500,7 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
     bool patterned = false;
     bool depthGiven = false;
     bool nul = false;
+    QString bounded; // an option that bounds a walk
     QStringList folders;
     bool optionsEnd = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -527,6 +562,12 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
             }
         } else if (name == u"--null" || name == u"-0") {
             nul = true;
+        } else if (name == u"--no-follow") {
+            parsed.bounds.followLinks = false;
+            bounded = argument;
+        } else if (name == u"--one-file-system" || name == u"-x") {
+            parsed.bounds.oneFileSystem = true;
+            bounded = argument;
         } else if (name == u"--output") {
             if (value.isEmpty()) {
                 *reason = QStringLiteral("--output needs a file name");
@@ -552,6 +593,10 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
         *reason = QStringLiteral("--max-depth limits --tree: give --tree too");
         return false;
     }
+    if (!bounded.isEmpty() && !parsed.tree) {
+        *reason = QStringLiteral("%1 bounds the walk of --tree: give --tree too").arg(bounded);
+        return false;
+    }
     if (nul) {
         if (parsed.format) {
             *reason = QStringLiteral("-0 ends lines of --format lines: it does not go with another format");
@@ -564,11 +609,12 @@ bool parse(const QStringList &arguments, Options *options, QString *reason)
         *reason = QStringLiteral("one --format only");
         return false;
     }
-    if (folders.size() != 1) {
-        *reason = folders.isEmpty() ? QStringLiteral("a FOLDER to list is needed") : QStringLiteral("one FOLDER only");
+    if (folders.size() > 1) {
+        *reason = QStringLiteral("one FOLDER only");
         return false;
     }
-    parsed.folder = folders.first();
+    if (!folders.isEmpty())
+        parsed.folder = folders.first();
     *options = parsed;
     return true;
 }
@@ -591,8 +637,10 @@ int run(const Options &options)
     FolderList &dir = excluding || options.maxDepth >= 0 ? static_cast<FolderList &>(filteredFolders) : diskFolders;
     FileList &files = excluding ? static_cast<FileList &>(filteredFiles) : diskFiles;
 
-    if (!dir.SetPath(FolderArgument::resolve(options.folder))) {
-        say(cannotOpen(options.folder, dir.ErrorString()));
+    QString refused;
+    const QString folder = FolderArgument::resolve(options.folder, &refused);
+    if (!refused.isEmpty() || !dir.SetPath(folder)) {
+        say(cannotOpen(options.folder, refused.isEmpty() ? dir.ErrorString() : refused));
         return NotWritten;
     }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what the arguments ask for (the window, a listing, the help text or the
 // version), checked before any window; and varmeno --list names|paths|folders [--tree]
-// [--pattern P] [--exclude P] [--max-depth N] [--format text|csv|jsonl|lines] [-0]
-// [--output FILE] FOLDER, with no window and no display.
+// [--pattern P] [--exclude P] [--max-depth N] [--no-follow] [-x] [--format text|csv|jsonl|lines]
+// [-0] [--output FILE] [FOLDER], with no window and no display.
 #pragma once
 
 #include "ListingChoice.h"
@@ -24,11 +24,12 @@ struct Options
     QString pattern = QStringLiteral("*.*"); // the window's first file type
     QStringList excluded;                   // names matching any of these are left out
     int maxDepth = -1;                      // folders below FOLDER to go down; -1: all
+    TreeWalk::Bounds bounds;                // links followed, other file systems entered
     std::optional<Listing::Format> format;  // unset: by the output file's name
     bool lines = false;                     // full paths as on disk, one a line
     char lineEnd = '\n';                    // '\0' with -0
     QString output;                         // empty: standard output
-    QString folder;
+    QString folder = QStringLiteral("."); // as given
 };
 
 // Exit statuses, as scripts test them.

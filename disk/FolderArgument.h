@@ -6,10 +6,12 @@
 
 namespace FolderArgument {
 
-// The path a FOLDER argument names. On Windows "z:" is the current folder of drive Z and
-// "z:name" lies in it, as GetFullPathNameW (and so "dir z:") resolves them; the argument
-// comes back complete, with the drive's current folder filled in. Elsewhere it is returned as
-// it is.
-QString resolve(const QString &argument);
+// The path a FOLDER argument (or a folder dropped on the window) names, complete, as the
+// system takes it. Elsewhere than on Windows ".." is the parent of where a link leads, not
+// the text before it: "L/.." with L a link to "real/sub" is "real". On Windows "z:" is the
+// current folder of drive Z and "z:name" lies in it, as GetFullPathNameW (and so "dir z:")
+// resolves them, and ".." is taken from the text, as Windows takes it. Empty, with the
+// system's reason in `error`, where the system would refuse the path ("missing/..").
+QString resolve(const QString &argument, QString *error = nullptr);
 
 } // namespace FolderArgument

@@ -77,6 +77,10 @@ public:
     // Size and time of an entry of a folder, through a link to what it leads to (the link's own
     // when that is gone). Cheap for the folders held open.
     EntryFacts facts(const QString &folder, QByteArrayView name) const;
+    // The file system an entry of a folder (an empty name: the folder itself) lies on, through
+    // a link to what it leads to, as the system tells them apart (a device, a volume); empty
+    // when it cannot be asked.
+    QByteArray fileSystem(const QString &folder, QByteArrayView name) const;
     // Where the folder really is, every link on its path followed; empty when unknown. Any
     // depth: a path longer than the system resolves is found from the folder itself.
     QString realPath(const QString &path) const;
@@ -97,6 +101,11 @@ public:
 
 private:
     static void sortContents(FolderContents &out);
+#if defined(Q_OS_UNIX)
+    // Asks about an entry of a folder, through a link first and then the link itself, by the
+    // folder held open where it is.
+    bool statEntry(const QString &folder, QByteArrayView name, bool linkToo, struct stat *st) const;
+#endif
 
     // Each system's reader keeps what it needs between readings in a state of its own,
     // defined in its file.

@@ -554,8 +554,10 @@ EntryFacts FolderReader::facts(const Held &folder, QByteArrayView name)
     return {};
 }
 
-EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
+bool FolderReader::statEntry(const QString &folder, QByteArrayView name, bool linkToo, struct stat *st) const
 {
+    if (name.isEmpty())
+        name = ".";
     int at = AT_FDCWD;
     for (auto place = m_state->places.rbegin(); place != m_state->places.rend(); ++place) {
         if ((*place)->path == folder) {
@@ -564,26 +566,38 @@ EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
         }
     }
     QByteArray path = at == AT_FDCWD ? NameList::encode(Paths::withSeparator(folder)).append(name) : name.toByteArray();
-    struct stat st {};
     const auto ask = [&] {
-        return ::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT) == 0
-            || ::fstatat(at, path.constData(), &st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) == 0;
+        return ::fstatat(at, path.constData(), st, AT_NO_AUTOMOUNT) == 0
+            || (linkToo && ::fstatat(at, path.constData(), st, AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW) == 0);
     };
-    if (!ask()) {
-        if (at != AT_FDCWD || errno != ENAMETOOLONG)
-            return {};
-        // The path is too long for one call: the folder is opened a part at a time and kept
-        // open for its other entries.
-        State &state = *m_state;
-        if (state.askedPath != folder) {
-            state.forgetAsked();
-            state.askedFd = state.openNear(folder);
-            state.askedPath = folder;
-        }
-        at = state.askedFd;
-        path = name.toByteArray();
-        if (at < 0 || !ask())
-            return {};
+    if (ask())
+        return true;
+    if (at != AT_FDCWD || errno != ENAMETOOLONG)
+        return false;
+    // The path is too long for one call: the folder is opened a part at a time and kept open
+    // for its other entries.
+    State &state = *m_state;
+    if (state.askedPath != folder) {
+        state.forgetAsked();
+        state.askedFd = state.openNear(folder);
+        state.askedPath = folder;
     }
-    return factsOf(st);
+    at = state.askedFd;
+    path = name.toByteArray();
+    return at >= 0 && ask();
+}
+
+EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
+{
+    struct stat st {};
+    return statEntry(folder, name, true, &st) ? factsOf(st) : EntryFacts{};
+}
+
+QByteArray FolderReader::fileSystem(const QString &folder, QByteArrayView name) const
+{
+    struct stat st {};
+    if (!statEntry(folder, name, false, &st))
+        return {};
+    const quint64 device = quint64(st.st_dev);
+    return QByteArray(reinterpret_cast<const char *>(&device), sizeof device);
 }

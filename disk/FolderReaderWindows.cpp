@@ -153,6 +153,16 @@ QString FolderReader::realPath(const QString &path) const
     return QFileInfo(path).canonicalFilePath();
 }
 
+QByteArray FolderReader::fileSystem(const QString &folder, QByteArrayView name) const
+{
+    // The volume's serial number, where a junction or a link leads.
+    QString path = folder;
+    if (!name.isEmpty())
+        path += (path.endsWith(u'\\') ? QString() : QStringLiteral("\\")) + QString::fromUtf8(name);
+    const QByteArray identity = identityOf(path);
+    return identity.size() < qsizetype(sizeof(quint64)) ? QByteArray() : identity.first(sizeof(quint64));
+}
+
 EntryFacts FolderReader::facts(const QString &folder, QByteArrayView name) const
 {
     std::wstring path = longForm(folder);

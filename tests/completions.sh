@@ -31,6 +31,8 @@ expect bash "$(bash_offers varmeno --list =)" "names paths folders " "varmeno --
 expect bash "$(bash_offers varmeno --format l)" "lines " "varmeno --format l"
 expect bash "$(bash_offers varmeno --max)" "--max-depth " "varmeno --max"
 expect bash "$(bash_offers varmeno --pattern '')" "" "varmeno --pattern "
+expect bash "$(bash_offers varmeno --no)" "--no-follow " "varmeno --no"
+expect bash "$(bash_offers varmeno --one)" "--one-file-system " "varmeno --one"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/a folder" "$scratch/-dashed"
@@ -44,6 +46,7 @@ if command -v fish >/dev/null; then
     }
     expect fish "$(fish_offers 'varmeno --format ')" "csv jsonl lines text " "varmeno --format "
     expect fish "$(fish_offers 'varmeno --li')" "--list " "varmeno --li"
+    expect fish "$(fish_offers 'varmeno --one')" "--one-file-system " "varmeno --one"
     expect fish "$(fish_offers 'varmeno --list=')" "--list=folders --list=names --list=paths " "varmeno --list="
 else
     echo "fish is not installed: its completions are not checked" >&2

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,9 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <sys/mount.h>
 #endif
 
 namespace {
@@ -63,10 +67,13 @@ QProcessEnvironment withoutDisplay()
     return environment;
 }
 
-Run varmeno(const QStringList &arguments, const QProcessEnvironment &environment = withoutDisplay())
+Run varmeno(const QStringList &arguments, const QProcessEnvironment &environment = withoutDisplay(),
+           const QString &workingDirectory = {})
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
     process.start(program(), arguments);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -165,6 +172,17 @@ private slots:
     void noGuiLibraries_data();
     void noGuiLibraries();
     void optionsDocumented();
+    void linksAndFileSystems_data();
+    void linksAndFileSystems();
+    void linkToUnreadableFolderNamedOnce_data();
+    void linkToUnreadableFolderNamedOnce();
+    void currentFolderByDefault_data();
+    void currentFolderByDefault();
+    void removedCurrentFolderRefused();
+    void folderAsTheSystemOpensIt_data();
+    void folderAsTheSystemOpensIt();
+    void messagesShowControlsEscaped_data();
+    void messagesShowControlsEscaped();
 
 private:
     QString music() const { return m_tree->filePath(QStringLiteral("music")); }
@@ -341,7 +359,6 @@ void TestCommandLine::exitStatus_data()
     QTest::newRow("unknown format") << QStringList{"--list", "names", "--format", "xml", "TREE"} << 2 << "--format takes";
     QTest::newRow("folders, tree") << QStringList{"--list", "folders", "--tree", "TREE"} << 2 << "--tree";
     QTest::newRow("folders, pattern") << QStringList{"--list", "folders", "--pattern", "*.mp3", "TREE"} << 2 << "--pattern";
-    QTest::newRow("no folder") << QStringList{"--list", "names", "--output", "OUT/l.txt"} << 2 << "a FOLDER";
     QTest::newRow("two folders") << QStringList{"--list", "names", "TREE", "TREE"} << 2 << "one FOLDER";
     QTest::newRow("--max-depth without --tree") << QStringList{"--list", "paths", "--max-depth", "1", "TREE"} << 2
                                                 << "--max-depth limits --tree";
@@ -354,7 +371,11 @@ void TestCommandLine::exitStatus_data()
     QTest::newRow("-0 with csv") << QStringList{"--list", "paths", "-0", "--format", "csv", "TREE"} << 2 << "-0";
     QTest::newRow("two formats") << QStringList{"--list", "paths", "--format", "lines", "--format=jsonl", "TREE"} << 2
                                  << "one --format only";
-    QTest::newRow("unknown option, --list") << QStringList{"--list", "names", "-x", "TREE"} << 2 << "unknown option '-x'";
+    QTest::newRow("unknown option, --list") << QStringList{"--list", "names", "-q", "TREE"} << 2 << "unknown option '-q'";
+    QTest::newRow("--no-follow without --tree") << QStringList{"--list", "paths", "--no-follow", "TREE"} << 2
+                                                << "--no-follow bounds the walk of --tree: give --tree too";
+    QTest::newRow("-x without --tree") << QStringList{"--list", "paths", "-x", "TREE"} << 2
+                                       << "-x bounds the walk of --tree";
     QTest::newRow("folder gone") << QStringList{"--list", "names", "--output", "OUT/l.txt", "TREE/none"} << 1
                                  << "cannot open folder";
     QTest::newRow("a file for a folder") << QStringList{"--list", "names", "--output", "OUT/l.txt", "TREE/Intro.mp3"} << 1
@@ -692,7 +713,7 @@ void TestCommandLine::beforeAnyWindow_data()
     const QString help = QStringLiteral("\nTry 'varmeno --help' for more information.\n");
     QTest::newRow("unknown long option") << QStringList{"--lsit", "names", "TREE"} << 2 << QByteArray()
                                          << "varmeno: unknown option '--lsit'" + help;
-    QTest::newRow("unknown short option") << QStringList{"-x"} << 2 << QByteArray() << "varmeno: unknown option '-x'" + help;
+    QTest::newRow("unknown short option") << QStringList{"-q"} << 2 << QByteArray() << "varmeno: unknown option '-q'" + help;
     QTest::newRow("two folders") << QStringList{"TREE", "TREE"} << 2 << QByteArray() << "varmeno: one FOLDER only" + help;
     QTest::newRow("toolkit option without its value") << QStringList{"TREE", "-style"} << 2 << QByteArray()
                                                       << "varmeno: option -style needs a value" + help;
@@ -981,7 +1002,7 @@ void TestCommandLine::optionsDocumented()
     const Run help = varmeno({QStringLiteral("--help")});
     QCOMPARE(help.status, 0);
     QStringList options;
-    static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*|-[0h])(?![\\w-])"));
+    static const QRegularExpression option(QStringLiteral("(?<![\\w-])(--[a-z][a-z-]*|-[0hx])(?![\\w-])"));
     for (auto match = option.globalMatch(QString::fromUtf8(help.out)); match.hasNext();)
         options.append(match.next().captured(1));
     options.removeDuplicates();
@@ -1010,6 +1031,307 @@ void TestCommandLine::optionsDocumented()
             QVERIFY2(found, qPrintable(name + QStringLiteral(" in ") + QString::fromLatin1(file)));
         }
     }
+}
+
+#if defined(Q_OS_LINUX)
+namespace {
+
+// File systems mounted for a test, taken away again at its end, the last first.
+struct Mounts
+{
+    QList<QByteArray> points;
+    bool tmpfs(const QString &at)
+    {
+        const QByteArray point = QFile::encodeName(at);
+        if (::mkdir(point.constData(), 0755) != 0 || ::mount("varmeno-test", point.constData(), "tmpfs", 0, "size=1m") != 0)
+            return false;
+        points.append(point);
+        return true;
+    }
+    bool bind(const QString &from, const QString &at)
+    {
+        const QByteArray point = QFile::encodeName(at);
+        if (::mkdir(point.constData(), 0755) != 0
+            || ::mount(QFile::encodeName(from).constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        points.append(point);
+        return true;
+    }
+    ~Mounts()
+    {
+        for (auto point = points.crbegin(); point != points.crend(); ++point)
+            ::umount2(point->constData(), MNT_DETACH);
+    }
+};
+
+} // namespace
+#endif
+
+void TestCommandLine::linksAndFileSystems_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("mounts");        // a tmpfs and bind mounts inside the tree too
+    QTest::addColumn<QStringList>("listed"); // files below the top, in the walk's order
+    const QStringList links = {"sub/b.txt", "out/deep/d.txt", "out/c.txt", "anc/s.txt", "a.txt"};
+    const QStringList mounted = {"tl/f.txt", "sub/b.txt", "same/deep/d.txt", "same/c.txt", "mnt/inner/i.txt", "mnt/m.txt",
+                                 "anc/s.txt", "a.txt"};
+    const QStringList local = {"sub/b.txt", "same/deep/d.txt", "same/c.txt", "anc/s.txt", "a.txt"};
+    const QStringList localUnlinked = {"sub/b.txt", "same/deep/d.txt", "same/c.txt", "a.txt"};
+    const QStringList unlinked = {"sub/b.txt", "same/deep/d.txt", "same/c.txt", "mnt/inner/i.txt", "mnt/m.txt",
+                                  "bound/f.txt", "a.txt"};
+    for (const char *readers : {"1", "default"}) {
+        const auto row = [readers](const char *name) -> QTestData & {
+            return QTest::addRow("%s, readers %s", name, readers);
+        };
+        row("links followed") << QStringList{} << false << links;
+        row("--no-follow") << QStringList{"--no-follow"} << false << QStringList{"sub/b.txt", "a.txt"};
+        row("mounts, as ever") << QStringList{} << true << mounted;
+        row("mounts, -x") << QStringList{"-x"} << true << local;
+        row("mounts, --one-file-system --no-follow") << QStringList{"--one-file-system", "--no-follow"} << true
+                                                     << localUnlinked;
+        row("mounts, --no-follow") << QStringList{"--no-follow"} << true << unlinked;
+    }
+}
+
+// --no-follow walks no link to a folder (one to a folder that holds the tree, one inside it,
+// one out of it); -x enters no folder of another file system (a tmpfs, a bind mount of one, a
+// link to one), while a bind mount of the tree's own file system is entered, as find -xdev
+// enters it. Without them, links are walked as ever. The same with readers and without.
+void TestCommandLine::linksAndFileSystems()
+{
+#if defined(Q_OS_LINUX)
+    QFETCH(QStringList, options);
+    QFETCH(bool, mounts);
+    QFETCH(QStringList, listed);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString top = scratch.filePath(QStringLiteral("top"));
+    for (const char *name : {"s.txt", "outside/c.txt", "outside/deep/d.txt", "top/a.txt", "top/sub/b.txt"})
+        QVERIFY(TestUtil::writeFile(scratch.filePath(QString::fromUtf8(name))));
+    QVERIFY(TestUtil::makeLink(scratch.path(), top + QStringLiteral("/anc")));
+    QVERIFY(TestUtil::makeLink(top + QStringLiteral("/sub"), top + QStringLiteral("/in")));
+    QVERIFY(TestUtil::makeLink(scratch.filePath(QStringLiteral("outside")), top + QStringLiteral("/out")));
+    Mounts mounted;
+    if (mounts) {
+        if (::geteuid() != 0)
+            QSKIP("mounting a tmpfs takes root");
+        if (!mounted.tmpfs(top + QStringLiteral("/mnt")) || !mounted.tmpfs(scratch.filePath(QStringLiteral("fs"))))
+            QSKIP("this system lets no tmpfs be mounted here");
+        QVERIFY(mounted.bind(scratch.filePath(QStringLiteral("fs")), top + QStringLiteral("/bound")));
+        QVERIFY(mounted.bind(scratch.filePath(QStringLiteral("outside")), top + QStringLiteral("/same")));
+        for (const char *name : {"top/mnt/m.txt", "top/mnt/inner/i.txt", "fs/f.txt"})
+            QVERIFY(TestUtil::writeFile(scratch.filePath(QString::fromUtf8(name))));
+        QVERIFY(TestUtil::makeLink(scratch.filePath(QStringLiteral("fs")), top + QStringLiteral("/tl")));
+    }
+    QProcessEnvironment environment = withoutDisplay();
+    if (QByteArray(QTest::currentDataTag()).endsWith("readers 1"))
+        environment.insert(QStringLiteral("VARMENO_READERS"), QStringLiteral("1"));
+    const Run run = varmeno(QStringList{"--list", "paths", "--tree", "--format", "lines"} + options + QStringList{top},
+                            environment);
+    QByteArray wanted;
+    for (const QString &path : listed)
+        wanted += QFile::encodeName(top + u'/' + path) + '\n';
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, wanted);
+#else
+    QSKIP("links and mounts as Linux makes them");
+#endif
+}
+
+void TestCommandLine::linkToUnreadableFolderNamedOnce_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("named"); // below the scratch folder, in the walk's order
+    for (const char *readers : {"1", "default"}) {
+        QTest::addRow("links followed, readers %s", readers) << QStringList{} << QStringList{"top/near", "top/locked"};
+        QTest::addRow("--no-follow, readers %s", readers) << QStringList{"--no-follow"} << QStringList{"top/locked"};
+    }
+}
+
+// A folder that cannot be read is named once: not again for the links to it, which a walk
+// does not walk (they lead into the tree, or to a folder already named).
+void TestCommandLine::linkToUnreadableFolderNamedOnce()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, named);
+    if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("root reads every folder, and setpriv is not there to run as another user");
+    if (runCommand(asUnprivileged({program(), QStringLiteral("--version")})).status != 0)
+        QSKIP("an unprivileged user cannot run the program from this build folder");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    for (const char *name : {"top/a.txt", "top/locked/b.txt", "away/x.txt"})
+        QVERIFY(TestUtil::writeFile(scratch.filePath(QString::fromUtf8(name))));
+    const QString top = scratch.filePath(QStringLiteral("top"));
+    for (const char *link : {"alink", "zlink"})
+        QVERIFY(TestUtil::makeLink(top + QStringLiteral("/locked"), top + u'/' + QString::fromLatin1(link)));
+    for (const char *link : {"far", "near"})
+        QVERIFY(TestUtil::makeLink(scratch.filePath(QStringLiteral("away")), top + u'/' + QString::fromLatin1(link)));
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(scratch.path(), open));
+    const QStringList locked = {top + QStringLiteral("/locked"), scratch.filePath(QStringLiteral("away"))};
+    for (const QString &folder : locked)
+        QVERIFY(QFile::setPermissions(folder, {}));
+    const auto reopen = qScopeGuard([&] {
+        for (const QString &folder : locked)
+            QFile::setPermissions(folder, open);
+    });
+    QStringList command{program(), "--list", "paths", "--tree", "--format", "lines"};
+    if (QByteArray(QTest::currentDataTag()).endsWith("readers 1"))
+        command.prepend(QStringLiteral("VARMENO_READERS=1"));
+    command.prepend(QStringLiteral("env"));
+    const Run run = runCommand(asUnprivileged(command + options + QStringList{top}));
+    QByteArray told;
+    for (const QString &folder : named)
+        told += "varmeno: cannot open folder " + QFile::encodeName(scratch.filePath(folder)) + ": Permission denied.\n";
+    QCOMPARE(run.err, told);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QFile::encodeName(top + QStringLiteral("/a.txt\n")));
+#else
+    QSKIP("folder rights are POSIX here");
+#endif
+}
+
+void TestCommandLine::currentFolderByDefault_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("a tree") << QStringList{"--list", "paths", "--tree"};
+    QTest::newRow("folders, after --") << QStringList{"--list", "folders", "--"};
+    QTest::newRow("lines") << QStringList{"--list", "names", "--format", "lines"};
+}
+
+// With no FOLDER, --list lists the folder it runs in, as find and tree do.
+void TestCommandLine::currentFolderByDefault()
+{
+    QFETCH(QStringList, arguments);
+    const Run here = varmeno(arguments, withoutDisplay(), music());
+    const Run named = varmeno(arguments + QStringList{music()});
+    QCOMPARE(here.err, QByteArray());
+    QCOMPARE(here.status, 0);
+    QCOMPARE(named.status, 0);
+    QCOMPARE(here.out, named.out);
+}
+
+// A current folder that was removed is refused, not taken for another (the root).
+void TestCommandLine::removedCurrentFolderRefused()
+{
+#if defined(Q_OS_UNIX)
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.setWorkingDirectory(scratch.path());
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("mkdir gone && cd gone && rmdir ../gone && "
+                                                                              "exec \"$0\" --list folders"),
+                                         program()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.readAllStandardError(), QByteArray("varmeno: cannot open folder .: No such file or directory.\n"));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+#else
+    QSKIP("Windows does not let a folder in use be removed");
+#endif
+}
+
+void TestCommandLine::folderAsTheSystemOpensIt_data()
+{
+    QTest::addColumn<QString>("folder");    // SCRATCH: the folder the program runs in
+    QTest::addColumn<QStringList>("files"); // listed, below the scratch folder; none: refused
+    QTest::addColumn<QString>("reason");
+    const QStringList inReal{"real/r.txt"};
+    const QStringList inScratch{"plain.txt", "top.txt"};
+    QTest::newRow("a link's ..") << "L/.." << inReal << "";
+    QTest::newRow("a link's .., whole path") << "SCRATCH/L/.." << inReal << "";
+    QTest::newRow("beside the link's folder") << "L/../sub" << QStringList{"real/sub/s.txt"} << "";
+    QTest::newRow("two up through a link") << "./L/../.." << inScratch << "";
+    QTest::newRow("the link's .") << "L/." << QStringList{"L/s.txt"} << "";
+    QTest::newRow("the link, a slash after") << "L/" << QStringList{"L/s.txt"} << "";
+    QTest::newRow("no link") << "real/sub/../.." << inScratch << "";
+    QTest::newRow("above a folder that is not there") << "missing/.." << QStringList{} << "No such file or directory";
+    QTest::newRow("above a file") << "plain.txt/.." << QStringList{} << "Not a directory";
+}
+
+// FOLDER is the folder the system opens under those bytes: ".." after a link is the parent
+// of where the link leads, and a path that the system would refuse is refused.
+void TestCommandLine::folderAsTheSystemOpensIt()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QString, folder);
+    QFETCH(QStringList, files);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    for (const char *name : {"real/r.txt", "real/sub/s.txt", "plain.txt", "top.txt"})
+        QVERIFY(TestUtil::writeFile(scratch.filePath(QString::fromUtf8(name))));
+    QVERIFY(TestUtil::makeLink(scratch.filePath(QStringLiteral("real/sub")), scratch.filePath(QStringLiteral("L"))));
+    folder.replace(QStringLiteral("SCRATCH"), scratch.path());
+    const Run run = varmeno({"--list", "paths", "--format", "lines", folder}, withoutDisplay(), scratch.path());
+    if (files.isEmpty()) {
+        QCOMPARE(run.err, "varmeno: cannot open folder " + QFile::encodeName(folder) + ": " + reason.toUtf8() + ".\n");
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QByteArray());
+        return;
+    }
+    QByteArray wanted;
+    for (const QString &file : files)
+        wanted += QFile::encodeName(scratch.filePath(file)) + '\n';
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, wanted);
+#else
+    QSKIP("Windows takes \"..\" from the path's text: its own rule");
+#endif
+}
+
+void TestCommandLine::messagesShowControlsEscaped_data()
+{
+    QTest::addColumn<QString>("arguments"); // as a shell reads them
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err"); // the first line
+    QTest::newRow("a line break in a value") << "--list \"$(printf 'na\\nmes')\" ." << 2
+                                             << QByteArray("varmeno: --list takes names, paths or folders, not 'na\\nmes'\n");
+    QTest::newRow("a terminal's escape") << "--list names \"$(printf -- '--lsit\\033[31m')\"" << 2
+                                         << QByteArray("varmeno: unknown option '--lsit\\x1b[31m'\n");
+    QTest::newRow("for the window") << "\"$(printf -- '-\\033]0;x\\007')\"" << 2
+                                    << QByteArray("varmeno: unknown option '-\\x1b]0;x\\x07'\n");
+    QTest::newRow("a tab, a carriage return, DEL") << "--format \"$(printf 'c\\tc\\rv\\177')\"" << 2
+                                                   << QByteArray("varmeno: --format takes text, csv, jsonl or lines, not "
+                                                                 "'c\\tc\\rv\\x7f'\n");
+    QTest::newRow("a C1 control") << "--format \"$(printf 'c\\302\\233v')\"" << 2
+                                  << QByteArray("varmeno: --format takes text, csv, jsonl or lines, not 'c\\u009bv'\n");
+    QTest::newRow("an undecodable byte") << "--format \"$(printf 'c\\351v')\"" << 2
+                                         << QByteArray("varmeno: --format takes text, csv, jsonl or lines, not 'c\\xe9v'\n");
+    QTest::newRow("letters kept") << "--format '\xc3\xa9t\xc3\xa9'" << 2
+                                  << QByteArray("varmeno: --format takes text, csv, jsonl or lines, not '\xc3\xa9t\xc3\xa9'\n");
+    QTest::newRow("a folder not there") << "--list names \"$(printf 'no\\nsuch\\033')\"" << 1
+                                        << QByteArray("varmeno: cannot open folder no\\nsuch\\x1b: No such file or directory.\n");
+}
+
+// What a message repeats of the arguments stays on its line and sends the terminal nothing:
+// control characters are shown escaped, as are bytes that are no character.
+void TestCommandLine::messagesShowControlsEscaped()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(QString, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.setWorkingDirectory(scratch.path());
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + arguments, program()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), status);
+    const QByteArray told = process.readAllStandardError();
+    QCOMPARE(told.left(told.indexOf('\n') + 1), err);
+    QCOMPARE(told.count('\n'), status == 2 ? 2 : 1);
+#else
+    QSKIP("arguments as bytes, from a POSIX shell");
+#endif
 }
 
 QTEST_MAIN(TestCommandLine)

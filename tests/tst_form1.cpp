@@ -28,6 +28,18 @@
 
 namespace {
 
+// A link L to sub1/deep, where the system can make one.
+bool linkToDeep(const QTemporaryDir &dir)
+{
+#if defined(Q_OS_UNIX)
+    return QDir(dir.path()).mkpath(QStringLiteral("sub1/deep"))
+        && TestUtil::makeLink(dir.filePath(QStringLiteral("sub1/deep")), dir.filePath(QStringLiteral("L")));
+#else
+    Q_UNUSED(dir);
+    return true;
+#endif
+}
+
 QRect twips(int left, int top, int width, int height)
 {
     return {left / 15, top / 15, width / 15, height / 15};
@@ -574,6 +586,11 @@ void TestForm1::openFromOutside_data()
     QTest::newRow("a folder") << "sub1" << "sub1";
     QTest::newRow("a file: its folder") << "sub2/x.txt" << "sub2";
     QTest::newRow("missing") << "no such folder" << "";
+#if defined(Q_OS_UNIX)
+    // L leads to sub1/deep: what lies above it is sub1, as the system takes "..".
+    QTest::newRow("a link's ..") << "L/.." << "sub1";
+    QTest::newRow("above a folder not there") << "no such folder/.." << "";
+#endif
 }
 
 void TestForm1::openFromOutside()
@@ -581,6 +598,7 @@ void TestForm1::openFromOutside()
     QFETCH(QString, named);
     QFETCH(QString, opened);
     const QString before = m_form->folderList().Path();
+    QVERIFY(linkToDeep(*m_dir));
     const bool ok = m_form->openFromOutside(m_dir->filePath(named));
     QCOMPARE(ok, !opened.isEmpty());
     if (ok) {
@@ -600,6 +618,9 @@ void TestForm1::droppedFolderOpens_data()
     QTest::addColumn<QString>("opened");
     QTest::newRow("a folder") << "sub1" << "sub1";
     QTest::newRow("a file: its folder") << "sub2/x.txt" << "sub2";
+#if defined(Q_OS_UNIX)
+    QTest::newRow("a link's ..") << "L/.." << "sub1";
+#endif
 }
 
 // As a file manager drops: a drag enters, then the drop.
@@ -607,6 +628,7 @@ void TestForm1::droppedFolderOpens()
 {
     QFETCH(QString, dropped);
     QFETCH(QString, opened);
+    QVERIFY(linkToDeep(*m_dir));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(m_dir->filePath(dropped))});
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

@@ -7,9 +7,10 @@ varmeno_packages=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-dejav
 # and CPack asks file(1) which files are programs.
 varmeno_package_packages=(dpkg-dev file)
 # The suite also reads the window through the accessibility bus, as a screen reader does,
-# validates the desktop entry and the metainfo, makes the package and runs lintian on it, and
-# checks the manual page with mandoc and the completions in bash, zsh and fish.
-varmeno_test_packages=(xvfb xauth dbus at-spi2-core python3-pyatspi appstream appstream-util desktop-file-utils
+# validates the desktop entry and the metainfo, asks xdg-mime what opens folders, makes the
+# package and runs lintian on it, and checks the manual page with mandoc and the completions
+# in bash, zsh and fish.
+varmeno_test_packages=(xvfb xauth dbus at-spi2-core python3-pyatspi appstream appstream-util desktop-file-utils xdg-utils
                        "${varmeno_package_packages[@]}" lintian mandoc zsh fish bash-completion)
 
 varmeno_install_missing() {

@@ -71,3 +71,8 @@ QString DiskTreeSource::realPath(const QString &path)
     const QString real = m_own.realPath(path);
     return real.isEmpty() ? real : DiskFolderList::normalized(real);
 }
+
+QByteArray DiskTreeSource::fileSystem(const QString &folder, QByteArrayView name)
+{
+    return m_own.fileSystem(folder, name);
+}

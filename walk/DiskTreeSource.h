@@ -24,6 +24,7 @@ public:
     QByteArray identity(const QString &path, const FolderContents &contents) override;
     bool mayRepeat(const FolderContents &contents) override;
     QString realPath(const QString &path) override;
+    QByteArray fileSystem(const QString &folder, QByteArrayView name) override;
 
     // For tests: called on a reader's thread before each reading.
     void beforeReading(std::function<void(const QString &path)> hook);

@@ -85,6 +85,8 @@ void TreeWalk::walk(Mode mode, const QString &folder)
 {
     if (m_rows)
         m_source.wantFacts();
+    if (m_bounds.oneFileSystem) // before its subfolders are known, even when read ahead
+        m_fileSystem = m_source.fileSystem(folder, {});
     m_top = std::make_unique<Node>();
     m_top->path = folder;
     // The walk's own reading of its first folder: the window's lists may show an older one.
@@ -161,8 +163,7 @@ bool TreeWalk::worthWalking(Node &node)
 {
     await(node);
     if (!node.contents) {
-        if (m_skipped)
-            m_skipped(node.path, node.error);
+        refused(node);
         return false; // never walk the folder we are still in
     }
     // Without second paths that pass no link, a plain subfolder is new unless links were walked.
@@ -180,6 +181,34 @@ bool TreeWalk::worthWalking(Node &node)
     if (node.link) {
         m_roots.push_back({identity, realPath});
         m_rootIdentities.insert(identity);
+    }
+    return true;
+}
+
+// A folder that cannot be opened is named once: not for a link into what the walk covers
+// (the walk meets the folder itself there, and would not walk the link if it could open it),
+// nor for a second way to a folder named already.
+void TreeWalk::refused(const Node &node)
+{
+    const QString realPath = m_source.realPath(node.path);
+    if (!realPath.isEmpty() && ((node.link && isCovered(realPath)) || m_refused.contains(realPath)))
+        return;
+    if (!realPath.isEmpty())
+        m_refused.insert(realPath);
+    if (m_skipped)
+        m_skipped(node.path, node.error);
+}
+
+// A link, with links not followed, and a folder on another file system, with one file system
+// only, are not even read: the walk leaves them before any reader opens them.
+bool TreeWalk::withinBounds(const Node &parent, qsizetype index) const
+{
+    if (!m_bounds.followLinks && parent.contents->folderLinks.at(index))
+        return false;
+    if (m_bounds.oneFileSystem && !m_fileSystem.isEmpty()) {
+        const QByteArray fileSystem = m_source.fileSystem(parent.path, parent.contents->folders.raw(index));
+        if (!fileSystem.isEmpty() && fileSystem != m_fileSystem)
+            return false;
     }
     return true;
 }
@@ -205,7 +234,7 @@ void TreeWalk::makeChildren(Node &node)
     const QString prefix = Paths::withSeparator(node.path, m_separator);
     node.children.reserve(std::size_t(folders.size()));
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        if (m_filters.excluding && m_filters.excluded.matches(folders.shown(i)))
+        if ((m_filters.excluding && m_filters.excluded.matches(folders.shown(i))) || !withinBounds(node, i))
             continue;
         auto child = std::make_unique<Node>();
         const QString name = folders.at(i);

@@ -46,6 +46,13 @@ public:
         bool excluding = false;
         int maxDepth = -1; // levels of subfolders below the start; -1: any
     };
+    // Which folders a walk goes into besides plain subfolders: those a link leads to, and
+    // those on another file system than the start's.
+    struct Bounds
+    {
+        bool followLinks = true;
+        bool oneFileSystem = false;
+    };
     // Folders read ahead (or being read) and not yet walked: the walk asks for no more.
     static constexpr int MostAhead = 256;
 
@@ -56,6 +63,7 @@ public:
     TreeWalk &operator=(const TreeWalk &) = delete;
 
     void setFilters(Filters filters) { m_filters = std::move(filters); }
+    void setBounds(Bounds bounds) { m_bounds = bounds; }
     void ListTreeNames(const QString &folder);
     void ListTreePaths(const QString &folder);
 
@@ -100,6 +108,8 @@ private:
     bool push(Node *node);
     bool worthWalking(Node &node);
     bool isCovered(const QString &realPath) const;
+    bool withinBounds(const Node &parent, qsizetype index) const;
+    void refused(const Node &node);
     void makeChildren(Node &node);
     void plan(Node &node);
     void ask(Node &node);
@@ -113,6 +123,9 @@ private:
     ListingFile &m_out;
     Hooks m_hooks;
     Filters m_filters;
+    Bounds m_bounds;
+    QByteArray m_fileSystem; // the start's, with oneFileSystem
+    QSet<QString> m_refused; // real paths of the folders that refused to be opened
     QChar m_separator;
     RowWriter *m_rows = nullptr;
     std::function<void(const QString &, const QString &)> m_skipped;

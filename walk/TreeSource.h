@@ -45,6 +45,15 @@ public:
     virtual QByteArray identity(const QString &path, const FolderContents &contents) = 0;
     // The folder may be reached by a second path that passes no link (a bind mount).
     virtual bool mayRepeat(const FolderContents &contents) = 0;
-    // Where the folder really is, every link on its path followed; empty when unknown.
+    // Where the folder really is, every link on its path followed; empty when unknown. Asked
+    // without opening the folder, which may refuse to be opened.
     virtual QString realPath(const QString &path) = 0;
+    // The file system an entry of a folder (an empty name: the folder itself) lies on, through
+    // a link to where it leads, asked without opening it; empty when unknown.
+    virtual QByteArray fileSystem(const QString &folder, QByteArrayView name)
+    {
+        Q_UNUSED(folder);
+        Q_UNUSED(name);
+        return {};
+    }
 };

@@ -340,10 +340,11 @@ void Form1::showEvent(QShowEvent *event)
 
 bool Form1::openFromOutside(const QString &path)
 {
-    const QString folder = DiskFolderList::folderFor(FolderArgument::resolve(path));
-    if (m_folders->SetPath(folder))
+    QString refused;
+    const QString folder = DiskFolderList::folderFor(FolderArgument::resolve(path, &refused));
+    if (refused.isEmpty() && m_folders->SetPath(folder))
         return true;
-    warn(cannotOpen(folder, m_folders->ErrorString()));
+    warn(refused.isEmpty() ? cannotOpen(folder, m_folders->ErrorString()) : cannotOpen(path, refused));
     return false;
 }
 

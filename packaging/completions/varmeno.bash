@@ -37,8 +37,8 @@ _varmeno()
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--list --tree --pattern --exclude --max-depth --format -0 --null
-            --output --help -h --version --' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W '--list --tree --pattern --exclude --max-depth --no-follow -x
+            --one-file-system --format -0 --null --output --help -h --version --' -- "$cur")
         return
     fi
     compopt -o filenames 2>/dev/null
