@@ -671,8 +671,11 @@ int run(const Options &options)
                 .arg(ListingFile::LockWaitSeconds));
     if (!closed) {
         const qint64 lost = out.linesLost();
-        say(QStringLiteral("varmeno: %1 could not be written to %2: %3.\n")
-                .arg(counted(lost, "line", "lines"), outputName(options), withoutFinalPeriod(out.errorString())));
+        if (lost == 0) // refused before the listing wrote
+            say(QStringLiteral("varmeno: cannot write file %1: %2.\n").arg(outputName(options), withoutFinalPeriod(out.errorString())));
+        else
+            say(QStringLiteral("varmeno: %1 could not be written to %2: %3.\n")
+                    .arg(counted(lost, "line", "lines"), outputName(options), withoutFinalPeriod(out.errorString())));
         return NotWritten;
     }
     if (interruptedBy != 0)

@@ -17,7 +17,7 @@ const std::vector<qsizetype> &FilteredFileList::kept() const
         return m_kept;
     m_kept.clear();
     for (qsizetype i = 0, count = shown.count(); i < count; ++i) {
-        if (!m_excluded.matches(shown.name(i)))
+        if (!m_excluded.matches(shown.contents->files.at(shown.at(i)))) // each undecodable byte as itself
             m_kept.push_back(i);
     }
     m_keptOf = shown.contents;

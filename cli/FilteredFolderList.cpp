@@ -52,7 +52,7 @@ void FilteredFolderList::show()
     }
     Shown shown{path, contents, {}};
     for (qsizetype i = 0, count = contents ? contents->folders.size() : 0; i < count; ++i) {
-        if (!m_excluded.matches(contents->folders.shown(i))) // as the lists show it
+        if (!m_excluded.matches(contents->folders.at(i))) // each undecodable byte as itself
             shown.kept.push_back(i);
     }
     m_chain.push_back(std::move(shown));

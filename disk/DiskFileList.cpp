@@ -63,7 +63,7 @@ void DiskFileList::filter()
         return;
     const NameList &files = m_shown.contents->files;
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (m_pattern.matches(files.shown(i)))
+        if (m_pattern.matches(files.at(i))) // each undecodable byte as itself
             m_shown.matches.append(quint32(i));
     }
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file list's filter: "*" and "?" wildcards, case-insensitive, parts separated by ";".
 // Both sides are compared code point by code point, each folded the same way, so that "?"
-// stands for one character in every plane.
+// stands for one character in every plane. Names come in the lists' lossless form, and so do
+// patterns from the command line: a byte that is not valid UTF-8 is a lone surrogate on both
+// sides, and matches itself.
 #include "FilePattern.h"
 
 namespace {
@@ -22,6 +24,18 @@ char32_t nextFolded(QStringView name, qsizetype &i)
     return folded(unit);
 }
 
+// A byte that is not valid UTF-8, in the lossless form; U+FFFD, which the lists show for it,
+// stands for any such byte, as a pattern copied from what they show expects.
+bool isEscapedByte(char32_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+bool sameCharacter(char32_t pattern, char32_t name)
+{
+    return pattern == name || (pattern == U'\uFFFD' && isEscapedByte(name));
+}
+
 // Wildcard match with single-star backtracking: linear in practice, never exponential.
 bool wildcardMatch(const std::u32string &pattern, QStringView name)
 {
@@ -35,7 +49,7 @@ bool wildcardMatch(const std::u32string &pattern, QStringView name)
         }
         qsizetype next = n;
         const char32_t c = nextFolded(name, next);
-        if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == c)) {
+        if (p < pattern.size() && (pattern[p] == U'?' || sameCharacter(pattern[p], c))) {
             ++p;
             n = next;
         } else if (starP != std::u32string::npos) {

@@ -560,12 +560,58 @@ bool ListingFile::isEmptyNow()
 #endif
 }
 
-bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile)
+// The file opened for appending is opened again for reading, wherever it is now.
+QByteArray ListingFile::readFirstLine()
+{
+    constexpr qsizetype Most = 4096;
+    QByteArray line(Most, Qt::Uninitialized);
+    qsizetype size = -1;
+#if defined(Q_OS_UNIX)
+    int fd = -1;
+    for (const char *folder : {"/proc/self/fd/", "/dev/fd/"}) {
+        fd = ::open((folder + QByteArray::number(m_fd)).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            break;
+    }
+    const int from = fd >= 0 ? fd : m_fd; // it may have been opened for reading too
+    do
+        size = ::pread(from, line.data(), size_t(Most), 0);
+    while (size < 0 && errno == EINTR);
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (size < 0)
+        fail(qt_error_string(error));
+#else
+    const HANDLE reading = ReOpenFile(handleOf(m_file), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    DWORD read = 0;
+    if (reading != INVALID_HANDLE_VALUE && ReadFile(reading, line.data(), DWORD(Most), &read, nullptr))
+        size = qsizetype(read);
+    else
+        fail(qt_error_string(int(GetLastError())));
+    if (reading != INVALID_HANDLE_VALUE)
+        CloseHandle(reading);
+#endif
+    if (size < 0)
+        return {};
+    line.truncate(size);
+    const qsizetype end = line.indexOf('\n');
+    if (end >= 0)
+        line.truncate(end + 1);
+    return line;
+}
+
+bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile, QByteArray *firstLine)
 {
     if (!isOpen())
         return false;
+    if (firstLine)
+        firstLine->clear();
     const bool locked = lock();
-    if (isEmptyNow()) {
+    if (!isEmptyNow()) {
+        if (firstLine)
+            *firstLine = readFirstLine();
+    } else {
         // A file named for this listing that holds nothing is new to it, whoever made it: of
         // several runs that make one file at once, the one that writes first is seldom the
         // one that made it. Standard output is not a file a listing made.

@@ -47,8 +47,11 @@ public:
     bool endSection();
     // Bytes that begin a file holding nothing, such as a header: written at once, under the
     // lock, if the file is empty at that moment; `forNewFile` for a file this open named (not
-    // standard output), `forEmptyFile` otherwise.
-    bool startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile);
+    // standard output), `forEmptyFile` otherwise. A file that holds something gives its first
+    // line (up to 4 KB) to `firstLine`, read under the same lock; it stays empty otherwise.
+    bool startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFile, QByteArray *firstLine = nullptr);
+    // This file cannot take the listing: close reports the reason. Nothing is written after.
+    void refuse(const QString &reason) { fail(reason); }
     // Writes out what is queued, makes sure that a file's data is on its disk, and closes;
     // false when anything since open was lost. Closing a closed channel does nothing and
     // returns true.
@@ -76,6 +79,7 @@ private:
     bool lock();
     void unlock();
     bool isEmptyNow();
+    QByteArray readFirstLine();
     bool sync();
     char *append(char *out, QStringView text);
     void fail(const QString &reason);

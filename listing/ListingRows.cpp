@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <ctime>
+#include <utility>
 
 namespace Listing {
 
@@ -40,21 +41,53 @@ namespace {
 
 constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
-// Names that are not valid UTF-8 carry their bytes in hex, so they can be had back exactly.
-QByteArray nameBytes(const RowWriter::Entry &entry)
+QByteArray joined(const QByteArray &folder, char separator, const QByteArray &name)
 {
-    return entry.rawName.isValidUtf8() ? QByteArray() : entry.rawName.toHex();
+    QByteArray path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!folder.endsWith(separator))
+        path.append(separator);
+    path.append(name);
+    return path;
 }
 
 QByteArray fullPath(const RowWriter::Entry &entry)
 {
-    QByteArray path;
-    path.reserve(entry.folder.size() + 1 + entry.name.size());
-    path.append(entry.folder);
-    if (!entry.folder.endsWith(entry.separator))
-        path.append(entry.separator);
-    path.append(entry.name);
-    return path;
+    return joined(entry.folder, entry.separator, entry.name);
+}
+
+// Bytes as the text of a file: URI writes them ("caf%E9"): only a reader that decodes the
+// escapes gets them, and no spreadsheet or data frame takes the form for a number, a date or a
+// truth value. Empty where the text, in UTF-8, is the bytes themselves.
+QByteArray escapedBytes(const QByteArray &raw, const QByteArray &text)
+{
+    return raw == text ? QByteArray() : raw.toPercentEncoding("/");
+}
+
+QByteArray nameBytes(const RowWriter::Entry &entry)
+{
+    return escapedBytes(entry.rawName, entry.name);
+}
+
+QByteArray pathBytes(const RowWriter::Entry &entry)
+{
+    if (entry.rawFolder == entry.folder && entry.rawName == entry.name)
+        return {};
+    return joined(entry.rawFolder, entry.separator, entry.rawName).toPercentEncoding("/");
+}
+
+// The line breaks of Unicode beyond C0 that readers split lines at (Python's splitlines,
+// JavaScript): a C1 control (U+0080 to U+009F, NEL among them), U+2028 and U+2029. The length
+// of the one that begins at i in valid UTF-8, or 0.
+qsizetype wideBreakAt(QByteArrayView text, qsizetype i)
+{
+    const auto u = [&](qsizetype k) { return static_cast<unsigned char>(text[k]); };
+    if (u(i) == 0xC2 && i + 1 < text.size() && u(i + 1) >= 0x80 && u(i + 1) <= 0x9F)
+        return 2;
+    if (u(i) == 0xE2 && i + 2 < text.size() && u(i + 1) == 0x80 && (u(i + 2) == 0xA8 || u(i + 2) == 0xA9))
+        return 3;
+    return 0;
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled; other
@@ -62,12 +95,9 @@ QByteArray fullPath(const RowWriter::Entry &entry)
 void appendCsvField(QByteArray &row, QByteArrayView field)
 {
     bool quote = false;
-    for (char c : field) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == ',' || u == '"' || u < 0x20 || u == 0x7F) {
-            quote = true;
-            break;
-        }
+    for (qsizetype i = 0; i < field.size() && !quote; ++i) {
+        const auto u = static_cast<unsigned char>(field[i]);
+        quote = u == ',' || u == '"' || u < 0x20 || u == 0x7F || ((u == 0xC2 || u == 0xE2) && wideBreakAt(field, i) > 0);
     }
     if (!quote) {
         row.append(field);
@@ -86,8 +116,18 @@ void appendJsonString(QByteArray &row, QByteArrayView text)
 {
     static constexpr char Hex[] = "0123456789abcdef";
     row.append('"');
-    for (char c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        if (const qsizetype length = (u == 0xC2 || u == 0xE2) ? wideBreakAt(text, i) : 0) {
+            // As \u escapes, so that a reader that splits lines at them keeps the row whole.
+            const char16_t code = length == 2 ? char16_t(static_cast<unsigned char>(text[i + 1]))
+                                              : char16_t(0x2000 | (static_cast<unsigned char>(text[i + 2]) & 0x3F));
+            const char escape[] = {'\\', 'u', Hex[code >> 12], Hex[(code >> 8) & 15], Hex[(code >> 4) & 15], Hex[code & 15]};
+            row.append(escape, sizeof escape);
+            i += length - 1;
+            continue;
+        }
         switch (u) {
         case '"': row.append("\\\""); break;
         case '\\': row.append("\\\\"); break;
@@ -135,6 +175,16 @@ long utcOffsetAt(qint64 t, RowWriter::Offsets &offsets)
         return offsetOf(t); // an old zone's change at an odd second: ask for each moment
     offsets = {quarter, first, true};
     return first;
+}
+
+// A folder path from the lists as the system stores it.
+QByteArray systemBytes(const QString &path)
+{
+#if defined(Q_OS_WIN)
+    return path.toUtf8(); // the lists keep Windows' names in UTF-8
+#else
+    return Paths::losslessBytes(path);
+#endif
 }
 
 void appendDigits(QByteArray &out, qint64 value, int width)
@@ -194,12 +244,14 @@ QByteArray RowWriter::localTime(qint64 t, Offsets *offsets)
     return out;
 }
 
-QByteArray RowWriter::csvHeader()
+QByteArray RowWriter::csvHeader(Columns columns)
 {
-    return QByteArrayLiteral("folder,number,name,full path,kind,size,last modified,name bytes\r\n");
+    return columns == Columns::Current
+        ? QByteArrayLiteral("folder,number,name,full path,kind,size,last modified,name bytes,path bytes\r\n")
+        : QByteArrayLiteral("folder,number,name,full path,kind,size,last modified,name bytes\r\n");
 }
 
-QByteArray RowWriter::csvRow(const Entry &entry, Offsets *offsets)
+QByteArray RowWriter::csvRow(const Entry &entry, Offsets *offsets, Columns columns)
 {
     QByteArray row;
     row.reserve(2 * entry.folder.size() + 2 * entry.rawName.size() + 64);
@@ -217,7 +269,15 @@ QByteArray RowWriter::csvRow(const Entry &entry, Offsets *offsets)
     if (entry.facts.known)
         row.append(localTime(entry.facts.modified, offsets));
     row.append(',');
-    row.append(nameBytes(entry));
+    if (columns == Columns::Earlier) {
+        if (!entry.rawName.isValidUtf8())
+            row.append(entry.rawName.toHex());
+    } else {
+        // Neither needs quotes: they are printable ASCII with no comma.
+        row.append(nameBytes(entry));
+        row.append(',');
+        row.append(pathBytes(entry));
+    }
     row.append("\r\n");
     return row;
 }
@@ -245,10 +305,13 @@ QByteArray RowWriter::jsonRow(const Entry &entry, Offsets *offsets)
         row.append("null");
     else
         appendJsonString(row, modified);
-    const QByteArray bytes = nameBytes(entry);
-    if (!bytes.isEmpty()) {
-        row.append(",\"name_bytes\":");
-        appendJsonString(row, bytes);
+    // Present in every row, so that readers that take their columns from the first rows find them.
+    for (const auto &[key, bytes] : {std::pair{",\"name_bytes\":", nameBytes(entry)}, std::pair{",\"path_bytes\":", pathBytes(entry)}}) {
+        row.append(key);
+        if (bytes.isEmpty())
+            row.append("null");
+        else
+            appendJsonString(row, bytes);
     }
     row.append("}\n");
     return row;
@@ -267,12 +330,23 @@ RowWriter::RowWriter(ListingFile &out, Listing::Format format)
     // Decided under the file's lock by what the file holds then: of several listings that
     // append to one file at once, only the first gives it a header.
     static const QByteArray marked = Utf8Bom + csvHeader();
-    m_out.startFile(marked, csvHeader());
+    QByteArray firstLine;
+    if (!m_out.startFile(marked, csvHeader(), &firstLine) || firstLine.isEmpty())
+        return;
+    if (firstLine.startsWith(Utf8Bom))
+        firstLine.remove(0, 3);
+    if (firstLine.endsWith('\n') && !firstLine.endsWith("\r\n"))
+        firstLine.insert(firstLine.size() - 1, '\r'); // a file whose lines an editor ended in LF alone
+    if (firstLine == csvHeader(Columns::Earlier))
+        m_columns = Columns::Earlier;
+    else if (firstLine != csvHeader())
+        m_out.refuse(QStringLiteral("Its first line is not the header of Varmeno's rows, so rows written to it "
+                                    "would not line up with its columns"));
 }
 
 void RowWriter::write(const Entry &entry)
 {
-    m_out.writeBytes(m_format == Listing::Format::Csv ? csvRow(entry, &m_offsets) : jsonRow(entry, &m_offsets));
+    m_out.writeBytes(m_format == Listing::Format::Csv ? csvRow(entry, &m_offsets, m_columns) : jsonRow(entry, &m_offsets));
 }
 
 // Where the system's names are UTF-8, a valid name is its own text: no decoding and encoding.
@@ -285,6 +359,7 @@ qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QC
 {
     Entry entry;
     entry.folder = Paths::shownUtf8(folder);
+    entry.rawFolder = systemBytes(folder);
     entry.separator = char(separator.unicode());
     const qsizetype count = files.ListCount();
     for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
@@ -302,6 +377,7 @@ qsizetype RowWriter::writeFolders(const FolderList &dir)
 {
     Entry entry;
     entry.folder = Paths::shownUtf8(dir.Path());
+    entry.rawFolder = systemBytes(dir.Path());
     entry.separator = char(dir.Separator().unicode());
     entry.isFolder = true;
     const qsizetype count = dir.ListCount();

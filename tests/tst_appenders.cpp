@@ -603,7 +603,7 @@ void TestAppenders::lockHeldByAnotherProgram()
 {
     QFETCH(Kind, kind);
     const QString file = m_out->filePath(QStringLiteral("held") + suffix(kind));
-    const QByteArray earlier = kind == Kind::Text ? "earlier text\r\n" : "earlier,row\r\n";
+    const QByteArray earlier = kind == Kind::Text ? "earlier text\r\n" : "\xEF\xBB\xBF" + RowWriter::csvHeader();
     QVERIFY(TestUtil::writeFile(file, earlier));
     LockHolder holder(file);
     QVERIFY(holder.held());
@@ -621,7 +621,7 @@ void TestAppenders::lockHeldByAnotherProgram()
     QVERIFY(run->waitForFinished(60000));
     QCOMPARE(run->exitCode(), 0);
     QCOMPARE(run->readAllStandardError(), QByteArray());
-    // The file held rows already: no header.
+    // The file held a header already: no other.
     const Parsed one = parse(kind, alone(kind, runFolder(0)));
     QCOMPARE(TestUtil::readAll(file), earlier + alone(kind, runFolder(0)).mid(one.head.size()));
 }

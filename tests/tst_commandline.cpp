@@ -5,6 +5,7 @@
 #include "AnsweringSaveDialog.h"
 #include "DiskFolderList.h"
 #include "Form1.h"
+#include "ListingRows.h"
 #include "ListingText.h"
 #include "TestUtil.h"
 #include "Version.h"
@@ -232,7 +233,8 @@ void TestCommandLine::sameBytesAsTheWindow()
     QFETCH(bool, tree);
     QFETCH(QString, pattern);
     QFETCH(QString, fileName);
-    const QByteArray earlier = "earlier text\r\n";
+    // Rows go only to a file whose header names their columns.
+    const QByteArray earlier = fileName.endsWith(u".csv", Qt::CaseInsensitive) ? "\xEF\xBB\xBF" + RowWriter::csvHeader() : "earlier text\r\n";
     const QString byWindow = m_out->filePath(QStringLiteral("window/") + fileName);
     const QString byCommand = m_out->filePath(QStringLiteral("command/") + fileName);
     QVERIFY(TestUtil::writeFile(byWindow, earlier) && TestUtil::writeFile(byCommand, earlier));

@@ -122,9 +122,9 @@ void TestFolderListings::choiceMakesItsListing_data()
             all += section;
         return lines(all);
     };
-    const QByteArray csv = "\xEF\xBB\xBF" "folder,number,name,full path,kind,size,last modified,name bytes\r\n";
-    const QByteArray topFile = "c:\\top,1,a.txt,c:\\top\\a.txt,file,,,\r\n";
-    const QByteArray subFile = "c:\\top\\sub,1,b.txt,c:\\top\\sub\\b.txt,file,,,\r\n";
+    const QByteArray csv = "\xEF\xBB\xBF" "folder,number,name,full path,kind,size,last modified,name bytes,path bytes\r\n";
+    const QByteArray topFile = "c:\\top,1,a.txt,c:\\top\\a.txt,file,,,,\r\n";
+    const QByteArray subFile = "c:\\top\\sub,1,b.txt,c:\\top\\sub\\b.txt,file,,,,\r\n";
     const int Text = int(Format::Text), Csv = int(Format::Csv), Jsonl = int(Format::Jsonl);
 
     QTest::newRow("names") << "names" << false << Text << text({section("top", {"  1. A.Txt"})});
@@ -140,13 +140,13 @@ void TestFolderListings::choiceMakesItsListing_data()
     QTest::newRow("names, rows") << "names" << false << Csv << csv + topFile;
     QTest::newRow("paths, rows: the same") << "paths" << false << Csv << csv + topFile;
     QTest::newRow("folders, rows") << "folders" << false << Csv
-                                   << csv + "c:\\top,1,sub,c:\\top\\sub,folder,,,\r\n";
+                                   << csv + "c:\\top,1,sub,c:\\top\\sub,folder,,,,\r\n";
     QTest::newRow("names, tree, rows") << "names" << true << Csv << csv + subFile + topFile;
     QTest::newRow("paths, tree, rows: the same") << "paths" << true << Csv << csv + subFile + topFile;
     QTest::newRow("paths, jsonl")
         << "paths" << false << Jsonl
         << QByteArray(R"({"folder":"c:\\top","number":1,"name":"a.txt","full_path":"c:\\top\\a.txt",)"
-                      R"("kind":"file","size":null,"last_modified":null})" "\n");
+                      R"("kind":"file","size":null,"last_modified":null,"name_bytes":null,"path_bytes":null})" "\n");
 }
 
 // Mode, tree and format together name one listing, the same for the window and the command

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,21 +108,34 @@ struct Row
 {
     QString folder, name, fullPath, kind, modified;
     qint64 number = 0, size = -1;
-    QByteArray nameBytes;
+    QByteArray nameBytes, pathBytes; // decoded; empty where the text is the bytes
+    // The entry's path as the system stores it, from the row alone.
+    QByteArray path() const { return pathBytes.isEmpty() ? fullPath.toUtf8() : pathBytes; }
 };
 
+const QByteArray csvHeader = "folder,number,name,full path,kind,size,last modified,name bytes,path bytes";
+
+// Fields by their columns' names, as readers take them.
 QList<Row> csvRows(const QByteArray &bytes, bool *ok)
 {
     QList<Row> rows;
     const QList<Record> records = parseCsv(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
-    *ok = !records.isEmpty() && records.first() == QByteArray("folder,number,name,full path,kind,size,last modified,name bytes").split(',');
+    *ok = !records.isEmpty();
+    if (!*ok)
+        return rows;
+    const Record &header = records.first();
     for (const Record &r : records.mid(1)) {
-        *ok = *ok && r.size() == 8;
-        if (r.size() != 8)
+        *ok = *ok && r.size() == header.size();
+        if (!*ok)
             break;
-        rows.append({QString::fromUtf8(r[0]), QString::fromUtf8(r[2]), QString::fromUtf8(r[3]), QString::fromUtf8(r[4]),
-                     QString::fromUtf8(r[6]), r[1].toLongLong(), r[5].isEmpty() ? -1 : r[5].toLongLong(),
-                     QByteArray::fromHex(r[7])});
+        const auto field = [&](const char *column) {
+            const qsizetype at = header.indexOf(column);
+            return at < 0 ? QByteArray() : r[at];
+        };
+        rows.append({QString::fromUtf8(field("folder")), QString::fromUtf8(field("name")), QString::fromUtf8(field("full path")),
+                     QString::fromUtf8(field("kind")), QString::fromUtf8(field("last modified")), field("number").toLongLong(),
+                     field("size").isEmpty() ? -1 : field("size").toLongLong(),
+                     QByteArray::fromPercentEncoding(field("name bytes")), QByteArray::fromPercentEncoding(field("path bytes"))});
     }
     return rows;
 }
@@ -130,6 +144,7 @@ QList<Row> jsonRows(const QByteArray &bytes, bool *ok)
 {
     QList<Row> rows;
     *ok = bytes.endsWith('\n') && !bytes.contains('\r');
+    const auto decoded = [](const QJsonValue &value) { return QByteArray::fromPercentEncoding(value.toString().toLatin1()); };
     for (const QByteArray &line : bytes.split('\n')) {
         if (line.isEmpty())
             continue;
@@ -139,8 +154,7 @@ QList<Row> jsonRows(const QByteArray &bytes, bool *ok)
         const QJsonObject o = document.object();
         rows.append({o[u"folder"].toString(), o[u"name"].toString(), o[u"full_path"].toString(), o[u"kind"].toString(),
                      o[u"last_modified"].toString(), o[u"number"].toInteger(),
-                     o[u"size"].isNull() ? -1 : o[u"size"].toInteger(),
-                     QByteArray::fromHex(o[u"name_bytes"].toString().toLatin1())});
+                     o[u"size"].isNull() ? -1 : o[u"size"].toInteger(), decoded(o[u"name_bytes"]), decoded(o[u"path_bytes"])});
     }
     return rows;
 }
@@ -168,6 +182,14 @@ private slots:
     void headerAndMarkOnlyWhenNew_data();
     void headerAndMarkOnlyWhenNew();
     void undecodableNameKeepsItsBytes();
+    void rowGivesBackItsPath_data();
+    void rowGivesBackItsPath();
+    void bytesAreNotReadAsValues_data();
+    void bytesAreNotReadAsValues();
+    void existingFileKeepsItsColumns_data();
+    void existingFileKeepsItsColumns();
+    void fileOfOtherColumnsIsRefused_data();
+    void fileOfOtherColumnsIsRefused();
 };
 
 void TestRows::formatByName_data()
@@ -200,31 +222,57 @@ void TestRows::rowBytes_data()
     QTest::addColumn<QByteArray>("json");
 
     QTest::newRow("plain") << QByteArray("/m") << QByteArray("a.mp3") << false << true
-                           << QByteArray("/m,3,a.mp3,/m/a.mp3,file,1234,1970-01-01T00:00:00+00:00,\r\n")
+                           << QByteArray("/m,3,a.mp3,/m/a.mp3,file,1234,1970-01-01T00:00:00+00:00,,\r\n")
                            << QByteArray(R"({"folder":"/m","number":3,"name":"a.mp3","full_path":"/m/a.mp3",)"
-                                         R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00"})"
+                                         R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00",)"
+                                         R"("name_bytes":null,"path_bytes":null})"
                                          "\n");
     QTest::newRow("comma, quote, line break, control")
         << QByteArray("/a,b") << QByteArray("x \"y\"\r\n\t\x01z") << false << true
         << QByteArray("\"/a,b\",3,\"x \"\"y\"\"\r\n\t\x01z\",\"/a,b/x \"\"y\"\"\r\n\t\x01z\",file,1234,"
-                      "1970-01-01T00:00:00+00:00,\r\n")
+                      "1970-01-01T00:00:00+00:00,,\r\n")
         << QByteArray(R"({"folder":"/a,b","number":3,"name":"x \"y\"\r\n\t\u0001z","full_path":"/a,b/x \"y\"\r\n\t\u0001z",)"
-                      R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00"})"
+                      R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00","name_bytes":null,"path_bytes":null})"
                       "\n");
+    // Line breaks to Python's splitlines and to JavaScript: C1 controls (NEL among them) and
+    // the line and paragraph separators.
+    QTest::newRow("C1, line and paragraph separators")
+        << QByteArray("/m") << QByteArray("a\xC2\x85" "b\xC2\x9F" "c\xE2\x80\xA8" "d\xE2\x80\xA9") << false << true
+        << QByteArray("/m,3,\"a\xC2\x85" "b\xC2\x9F" "c\xE2\x80\xA8" "d\xE2\x80\xA9\",\"/m/a\xC2\x85" "b\xC2\x9F"
+                      "c\xE2\x80\xA8" "d\xE2\x80\xA9\",file,1234,1970-01-01T00:00:00+00:00,,\r\n")
+        << QByteArray(R"({"folder":"/m","number":3,"name":"a\u0085b\u009fc\u2028d\u2029","full_path":"/m/a\u0085b\u009fc\u2028d\u2029",)"
+                      R"("kind":"file","size":1234,"last_modified":"1970-01-01T00:00:00+00:00","name_bytes":null,"path_bytes":null})"
+                      "\n");
+    QTest::newRow("characters near those are as they are")
+        << QByteArray("/m") << QByteArray("\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xE2\x81\xA8") << false << true
+        << QByteArray("/m,3,\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xE2\x81\xA8,/m/\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xE2\x81\xA8,file,1234,"
+                      "1970-01-01T00:00:00+00:00,,\r\n")
+        << QByteArray("{\"folder\":\"/m\",\"number\":3,\"name\":\"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xE2\x81\xA8\","
+                      "\"full_path\":\"/m/\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xE2\x81\xA8\",\"kind\":\"file\",\"size\":1234,"
+                      "\"last_modified\":\"1970-01-01T00:00:00+00:00\",\"name_bytes\":null,\"path_bytes\":null}\n");
     QTest::newRow("folder, backslash, wide") << QByteArray("/") << QByteArray("d\\\xC3\x84\xF0\x9F\x98\x80") << true << true
-        << QByteArray("/,3,d\\\xC3\x84\xF0\x9F\x98\x80,/d\\\xC3\x84\xF0\x9F\x98\x80,folder,,1970-01-01T00:00:00+00:00,\r\n")
+        << QByteArray("/,3,d\\\xC3\x84\xF0\x9F\x98\x80,/d\\\xC3\x84\xF0\x9F\x98\x80,folder,,1970-01-01T00:00:00+00:00,,\r\n")
         << QByteArray("{\"folder\":\"/\",\"number\":3,\"name\":\"d\\\\\xC3\x84\xF0\x9F\x98\x80\",\"full_path\":\"/d\\\\"
                       "\xC3\x84\xF0\x9F\x98\x80\",\"kind\":\"folder\",\"size\":null,"
-                      "\"last_modified\":\"1970-01-01T00:00:00+00:00\"}\n");
+                      "\"last_modified\":\"1970-01-01T00:00:00+00:00\",\"name_bytes\":null,\"path_bytes\":null}\n");
     QTest::newRow("gone before it was asked about") << QByteArray("/m") << QByteArray("gone") << false << false
-        << QByteArray("/m,3,gone,/m/gone,file,,,\r\n")
-        << QByteArray(R"({"folder":"/m","number":3,"name":"gone","full_path":"/m/gone","kind":"file","size":null,"last_modified":null})"
+        << QByteArray("/m,3,gone,/m/gone,file,,,,\r\n")
+        << QByteArray(R"({"folder":"/m","number":3,"name":"gone","full_path":"/m/gone","kind":"file","size":null,"last_modified":null,)"
+                      R"("name_bytes":null,"path_bytes":null})"
                       "\n");
-    QTest::newRow("not UTF-8") << QByteArray("/m") << QByteArray("bad\xFF") << false << true
-        << QByteArray("/m,3,bad\xEF\xBF\xBD,/m/bad\xEF\xBF\xBD,file,1234,1970-01-01T00:00:00+00:00,626164ff\r\n")
-        << QByteArray("{\"folder\":\"/m\",\"number\":3,\"name\":\"bad\xEF\xBF\xBD\",\"full_path\":\"/m/bad\xEF\xBF\xBD\","
+    // The bytes as a file: URI writes them: all but letters, digits, "-._~" and "/" escaped.
+    QTest::newRow("not UTF-8") << QByteArray("/m") << QByteArray("bad\xFF, 1%\xC3\x84") << false << true
+        << QByteArray("/m,3,\"bad\xEF\xBF\xBD, 1%\xC3\x84\",\"/m/bad\xEF\xBF\xBD, 1%\xC3\x84\",file,1234,1970-01-01T00:00:00+00:00,"
+                      "bad%FF%2C%201%25%C3%84,/m/bad%FF%2C%201%25%C3%84\r\n")
+        << QByteArray("{\"folder\":\"/m\",\"number\":3,\"name\":\"bad\xEF\xBF\xBD, 1%\xC3\x84\",\"full_path\":\"/m/bad\xEF\xBF\xBD, 1%\xC3\x84\","
                       "\"kind\":\"file\",\"size\":1234,\"last_modified\":\"1970-01-01T00:00:00+00:00\","
-                      "\"name_bytes\":\"626164ff\"}\n");
+                      "\"name_bytes\":\"bad%FF%2C%201%25%C3%84\",\"path_bytes\":\"/m/bad%FF%2C%201%25%C3%84\"}\n");
+    QTest::newRow("folder not UTF-8") << QByteArray("/caf\xE9 x") << QByteArray("plain.txt") << false << true
+        << QByteArray("/caf\xEF\xBF\xBD x,3,plain.txt,/caf\xEF\xBF\xBD x/plain.txt,file,1234,1970-01-01T00:00:00+00:00,,"
+                      "/caf%E9%20x/plain.txt\r\n")
+        << QByteArray("{\"folder\":\"/caf\xEF\xBF\xBD x\",\"number\":3,\"name\":\"plain.txt\",\"full_path\":\"/caf\xEF\xBF\xBD x/plain.txt\","
+                      "\"kind\":\"file\",\"size\":1234,\"last_modified\":\"1970-01-01T00:00:00+00:00\","
+                      "\"name_bytes\":null,\"path_bytes\":\"/caf%E9%20x/plain.txt\"}\n");
 }
 
 void TestRows::rowBytes()
@@ -245,7 +293,8 @@ void TestRows::rowBytes()
         QSKIP("the times are written for a zone at UTC");
 #endif
     RowWriter::Entry entry;
-    entry.folder = folder;
+    entry.folder = QString::fromUtf8(folder).toUtf8();
+    entry.rawFolder = folder;
     entry.number = 3;
     entry.rawName = rawName;
     entry.name = QString::fromUtf8(rawName).toUtf8();
@@ -410,7 +459,7 @@ void TestRows::realFolderReadsBack()
             QCOMPARE(QDateTime::fromString(row.modified, Qt::ISODate).toSecsSinceEpoch(), modifiedAt(path));
             QCOMPARE(QDateTime::fromString(row.modified, Qt::ISODate).offsetFromUtc(),
                      QDateTime::fromSecsSinceEpoch(modifiedAt(path)).offsetFromUtc());
-            QVERIFY(row.nameBytes.isEmpty());
+            QVERIFY(row.nameBytes.isEmpty() && row.pathBytes.isEmpty());
         }
     }
 
@@ -433,10 +482,11 @@ void TestRows::headerAndMarkOnlyWhenNew_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("start"); // what the first listing adds before its rows
-    const QByteArray header = "folder,number,name,full path,kind,size,last modified,name bytes\r\n";
+    const QByteArray header = csvHeader + "\r\n";
     QTest::newRow("csv, new") << int(Format::Csv) << false << QByteArray() << "\xEF\xBB\xBF" + header;
     QTest::newRow("csv, empty") << int(Format::Csv) << true << QByteArray() << "\xEF\xBB\xBF" + header;
-    QTest::newRow("csv, earlier rows") << int(Format::Csv) << true << QByteArray("x,y\r\n\xFF") << QByteArray();
+    QTest::newRow("csv, earlier rows") << int(Format::Csv) << true << "\xEF\xBB\xBF" + header + "/x,1,y,/x/y,file,0,,,\r\n"
+                                       << QByteArray();
     QTest::newRow("jsonl, new") << int(Format::Jsonl) << false << QByteArray() << QByteArray();
     QTest::newRow("jsonl, earlier rows") << int(Format::Jsonl) << true << QByteArray("{}\n") << QByteArray();
 }
@@ -495,7 +545,7 @@ void TestRows::undecodableNameKeepsItsBytes()
         // The folder and the name's bytes give the path back, byte for byte.
         QCOMPARE(::access((root + '/' + rows[0].nameBytes).constData(), F_OK), 0);
     }
-    // A folder of such a name: in its own row, and as the folder of the rows of its files.
+        // A folder of such a name: in its own row, and as the folder of the rows of its files.
     const QByteArray folder = root + "/caf\xe9";
     QVERIFY(::mkdir(folder.constData(), 0755) == 0);
     QVERIFY(::close(::open((folder + "/in.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
@@ -519,6 +569,231 @@ void TestRows::undecodableNameKeepsItsBytes()
 #else
     QSKIP("POSIX names only");
 #endif
+}
+
+#if defined(Q_OS_UNIX)
+namespace {
+
+// The paths of the files (or the folders) in the folder, and with `deep` in all below it, as
+// the system stores them: what rows must give back.
+QSet<QByteArray> pathsIn(const QByteArray &folder, bool files, bool deep)
+{
+    QSet<QByteArray> paths;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return paths;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat st {};
+        const bool isFolder = ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (isFolder != files)
+            paths.insert(path);
+        if (isFolder && deep)
+            paths.unite(pathsIn(path, files, deep));
+    }
+    ::closedir(dir);
+    return paths;
+}
+
+} // namespace
+#endif
+
+void TestRows::rowGivesBackItsPath_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("tree");
+    for (const Format format : {Format::Csv, Format::Jsonl}) {
+        const char *name = format == Format::Csv ? "csv" : "jsonl";
+        QTest::addRow("%s, paths, tree", name) << int(format) << int(Listing::Mode::Paths) << true;
+        QTest::addRow("%s, names, tree", name) << int(format) << int(Listing::Mode::Names) << true;
+        QTest::addRow("%s, names of a folder that is not UTF-8", name) << int(format) << int(Listing::Mode::Names) << false;
+        QTest::addRow("%s, folders", name) << int(format) << int(Listing::Mode::Folders) << false;
+    }
+}
+
+// From a row alone, a program has the exact bytes of every entry's path: in a folder whose name
+// is not UTF-8 too, whether the entry's own name is or not.
+void TestRows::rowGivesBackItsPath()
+{
+#if defined(Q_OS_UNIX)
+    QFETCH(int, format);
+    QFETCH(int, mode);
+    QFETCH(bool, tree);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path()) + "/t";
+    const TestUtil::RemovedAtEnd removed{root};
+    const QByteArray folder = root + "/caf\xE9";
+    for (const QByteArray &made : {root, folder, folder + "/sub \xFF dir", root + "/\xC3\xA9t\xC3\xA9", root + "/1\xE9"})
+        QVERIFY2(::mkdir(made.constData(), 0755) == 0, made.constData());
+    for (const QByteArray &file : {folder + "/plain.txt", folder + "/d\xE9j\xE0.mp3", folder + "/sub \xFF dir/two\nlines",
+                                   root + "/\xC3\xA9t\xC3\xA9/007", root + "/1\xE9/1\xE9", root + "/top.txt"})
+        QVERIFY2(::close(::open(file.constData(), O_CREAT | O_WRONLY, 0644)) == 0, file.constData());
+
+    RealLists lists;
+    const QByteArray start = tree || mode == int(Listing::Mode::Folders) ? root : folder;
+    QVERIFY(lists.dir.SetPath(DiskFolderList::fromBytes(start)));
+    const QString listing = dir.filePath(format == int(Format::Csv) ? QStringLiteral("l.csv") : QStringLiteral("l.jsonl"));
+    ListingFile out;
+    QVERIFY(out.open(listing));
+    FolderCache::Hold hold(lists.cache);
+    Listing::writeListing(out, {Listing::Mode(mode), tree, Format(format)}, lists.dir, lists.files);
+    QVERIFY(out.close());
+
+    bool ok = false;
+    const QList<Row> rows = rowsIn(TestUtil::readAll(listing), Format(format), &ok);
+    QVERIFY(ok);
+    QSet<QByteArray> given;
+    for (const Row &row : rows) {
+        struct stat st {};
+        QVERIFY2(::lstat(row.path().constData(), &st) == 0, row.path().toPercentEncoding("/").constData());
+        given.insert(row.path());
+    }
+    const QSet<QByteArray> expected = pathsIn(start, mode != int(Listing::Mode::Folders), tree);
+    QCOMPARE(given, expected);
+    QCOMPARE(rows.size(), expected.size());
+#else
+    QSKIP("POSIX names only");
+#endif
+}
+
+void TestRows::bytesAreNotReadAsValues_data()
+{
+    QTest::addColumn<QByteArray>("rawName");
+    QTest::newRow("a digit and a byte: 31e9 in hex") << QByteArray("1\xE9");
+    QTest::newRow("bytes whose hex is digits") << QByteArray("\x90\x91");
+    QTest::newRow("a byte alone") << QByteArray("\xE9");
+    QTest::newRow("an exponent") << QByteArray("1e\xE9");
+    QTest::newRow("a date") << QByteArray("2024-01-02\xE9");
+    QTest::newRow("a truth value") << QByteArray("true\xE9");
+    QTest::newRow("a percentage") << QByteArray("50\xE9%");
+}
+
+// Spreadsheets and data frames guess each field's type: a field that carries bytes must never
+// look like a number, a date or a truth value, or the bytes are gone.
+void TestRows::bytesAreNotReadAsValues()
+{
+    QFETCH(QByteArray, rawName);
+    RowWriter::Entry entry;
+    entry.folder = entry.rawFolder = "/m";
+    entry.rawName = rawName;
+    entry.name = QString::fromUtf8(rawName).toUtf8();
+    entry.facts = {true, 1, 0};
+    const QList<Record> records = parseCsv(RowWriter::csvHeader() + RowWriter::csvRow(entry));
+    QCOMPARE(records.size(), 2);
+    for (const char *column : {"name bytes", "path bytes"}) {
+        const qsizetype at = records[0].indexOf(column);
+        QVERIFY2(at >= 0, column);
+        const QByteArray field = records[1][at];
+        bool number = false;
+        field.toDouble(&number);
+        QVERIFY2(!number, field.constData());
+        field.toLongLong(&number, 0); // 0x.., 0..
+        QVERIFY2(!number, field.constData());
+        QVERIFY2(!field.endsWith('%'), field.constData());
+        QVERIFY2(!QDateTime::fromString(QString::fromLatin1(field), Qt::ISODate).isValid(), field.constData());
+        for (const char *truth : {"true", "false", "yes", "no", "on", "off"})
+            QVERIFY2(field.compare(truth, Qt::CaseInsensitive) != 0, field.constData());
+        QCOMPARE(QByteArray::fromPercentEncoding(field), column == QByteArrayView("name bytes") ? rawName : "/m/" + rawName);
+    }
+}
+
+void TestRows::existingFileKeepsItsColumns_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("earlier");
+    // Files begun before rows carried their paths' bytes: the name's bytes in hex.
+    const QByteArray earlier = "folder,number,name,full path,kind,size,last modified,name bytes\r\n";
+    QTest::newRow("earlier header")
+        << "\xEF\xBB\xBF" + earlier + "/m,1,b\xEF\xBF\xBDr.mp3,/m/b\xEF\xBF\xBDr.mp3,file,3,2023-11-14T22:13:20+00:00,62e4722e6d7033\r\n"
+        << true;
+    QTest::newRow("earlier header, no mark, LF") << earlier.chopped(2) + "\n" << true;
+    QTest::newRow("current header") << "\xEF\xBB\xBF" + csvHeader + "\r\n" << false;
+}
+
+// A file made by an earlier version keeps its columns: its rows line up with its header, and
+// what reads it goes on reading it.
+void TestRows::existingFileKeepsItsColumns()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, earlier);
+#if defined(Q_OS_UNIX)
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC0");
+    tzset();
+    const auto restore = qScopeGuard([&] { qputenv("TZ", zone); tzset(); });
+    const QByteArray rawName = "b\xE4r.mp3";
+#else
+    if (QDateTime::fromSecsSinceEpoch(0).offsetFromUtc() != 0)
+        QSKIP("the times are written for a zone at UTC");
+    const QByteArray rawName = "bar.mp3";
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString music = dir.filePath(QStringLiteral("music"));
+    QVERIFY(QDir().mkpath(music));
+    const QByteArray path = QFile::encodeName(music) + '/' + rawName;
+    QFile file;
+#if defined(Q_OS_UNIX)
+    const TestUtil::RemovedAtEnd removed{QFile::encodeName(music)};
+    QVERIFY(file.open(::open(path.constData(), O_CREAT | O_WRONLY, 0644), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+#else
+    file.setFileName(QString::fromUtf8(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+#endif
+    QVERIFY(file.write("abc") == 3 && file.flush());
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime));
+    file.close();
+    const QString listing = dir.filePath(QStringLiteral("l.csv"));
+    QVERIFY(TestUtil::writeFile(listing, before));
+
+    RealLists lists;
+    QVERIFY(lists.dir.SetPath(music));
+    QVERIFY(Listing::writeListing(listing, {Listing::Mode::Names, false, Format::Csv}, lists.dir, lists.files).ok);
+    const QByteArray folder = TestUtil::native(music).toUtf8();
+    const QByteArray separator = QString(QDir::separator()).toUtf8();
+    const QByteArray shownName = QString::fromUtf8(rawName).toUtf8();
+    const bool same = rawName == shownName;
+    QByteArray row = folder + ",1," + shownName + ',' + folder + separator + shownName + ",file,3,2023-11-14T22:13:20+00:00,";
+    if (earlier)
+        row += same ? QByteArray() : rawName.toHex();
+    else
+        row += same ? QByteArray(",") : rawName.toPercentEncoding() + ',' + (folder + separator + rawName).toPercentEncoding("/");
+    QCOMPARE(TestUtil::readAll(listing), before + row + "\r\n");
+}
+
+void TestRows::fileOfOtherColumnsIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::newRow("other columns") << QByteArray("x,y\r\n1,2\r\n");
+    QTest::newRow("a text listing") << QByteArray(" music\r\n ------\r\n  1. A.Mp3\r\n");
+    QTest::newRow("a header cut short") << QByteArray("folder,number,name,full path,kind,size,last modified,name bytes,path bytes");
+    QTest::newRow("the header with a column more") << csvHeader + ",x\r\n";
+    QTest::newRow("a mark alone") << QByteArray("\xEF\xBB\xBF");
+}
+
+// Rows that would not line up with a file's columns are not written: the file stays as it was,
+// and the reason is told.
+void TestRows::fileOfOtherColumnsIsRefused()
+{
+    QFETCH(QByteArray, before);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("music/a.mp3")), "abc"));
+    const QString listing = dir.filePath(QStringLiteral("l.csv"));
+    QVERIFY(TestUtil::writeFile(listing, before));
+    RealLists lists;
+    for (const bool tree : {false, true}) {
+        QVERIFY(lists.dir.SetPath(dir.filePath(QStringLiteral("music"))));
+        const ListingResult result = Listing::writeListing(listing, {Listing::Mode::Paths, tree, Format::Csv}, lists.dir, lists.files);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.reason.contains(u"header") && result.reason.contains(u"columns"), qPrintable(result.reason));
+        QCOMPARE(TestUtil::readAll(listing), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRows)

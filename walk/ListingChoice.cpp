@@ -24,6 +24,8 @@ void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileL
         std::optional<RowWriter> rowWriter;
         if (rows)
             walk.setRows(&rowWriter.emplace(out, choice.format));
+        if (out.hasFailed())
+            return; // a file refused before the walk: nothing to walk for
         if (walking.prepare)
             walking.prepare(walk);
         if (choice.mode == Mode::Names)

@@ -529,9 +529,12 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
 
     if (!m_listing.close()) {
         const qint64 lost = m_listing.linesLost();
-        warn((lost == 1 ? tr("%1 line could not be written to %2:\n%3.") : tr("%1 lines could not be written to %2:\n%3."))
-                 .arg(lost)
-                 .arg(QDir::toNativeSeparators(OutputFile), withoutFinalPeriod(m_listing.errorString())));
+        if (lost == 0) // refused before the listing wrote
+            warn(cannotWrite(OutputFile, m_listing.errorString()));
+        else
+            warn((lost == 1 ? tr("%1 line could not be written to %2:\n%3.") : tr("%1 lines could not be written to %2:\n%3."))
+                     .arg(lost)
+                     .arg(QDir::toNativeSeparators(OutputFile), withoutFinalPeriod(m_listing.errorString())));
     } else if (m_listing.lockWaitedOut()) {
         warn(lockedTooLong(OutputFile));
     }
