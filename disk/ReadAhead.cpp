@@ -4,6 +4,7 @@
 #include "ReadAhead.h"
 
 #include "Paths.h"
+#include "QuietThread.h"
 
 #include <QtGlobal>
 
@@ -167,13 +168,13 @@ bool ReadAhead::addReader()
 {
     ++readersRunning;
     try {
-        m_threads.emplace_back([this] {
+        m_threads.push_back(QuietThread::start([this] {
             const struct Ended
             {
                 ~Ended() { --readersRunning; }
             } ended;
             serve();
-        });
+        }));
     } catch (const std::system_error &) {
         --readersRunning;
         return false;
