@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include <windows.h>
 #else
 #include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -135,26 +138,37 @@ bool takesNext(const Known &option, QStringView argument)
     return option.valued && !(option.joinable && argument.contains(u'='));
 }
 
-// The signal that asked the listing to end (0: none), noted for the walk's next folder.
-volatile std::sig_atomic_t interruptedBy = 0;
-// When it came, in milliseconds of a clock that only goes forward.
-std::int64_t interruptedAt = 0;
+// When the first request to end came, in milliseconds of a clock that only goes forward, plus
+// one so that it is never 0 (0: none yet). Every handler passes here first: the one that sets
+// it is the first, and any other reads the time it needs from the same word.
+std::atomic<std::int64_t> interruptedAt{0};
+// The signal of that first request, written after its time; the walk looks at its next folder.
+std::atomic<int> interruptedBy{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may use lock-free atomics only");
 // A second request within this time is the same request delivered twice (to the process and
 // to its group, as timeout(1) and some shells do): it must not cost the footer.
 constexpr std::int64_t RepeatWindow = 1000;
 
+// True for the first request and for the same one delivered again at once; false when it is
+// asked again a while later.
+bool takeRequest(int signal, std::int64_t now)
+{
+    std::int64_t first = 0;
+    if (interruptedAt.compare_exchange_strong(first, now + 1)) {
+        interruptedBy.store(signal);
+        return true;
+    }
+    return now + 1 - first < RepeatWindow;
+}
+
 #if defined(Q_OS_WIN)
+// The system runs it on a thread of its own, beside the walk.
 BOOL WINAPI onConsoleControl(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
         return FALSE;
-    const std::int64_t now = std::int64_t(GetTickCount64());
-    if (interruptedBy == 0) {
-        interruptedAt = now;
-        interruptedBy = SIGINT;
-        return TRUE;
-    }
-    return now - interruptedAt < RepeatWindow; // later: the system's handler ends the program
+    return takeRequest(SIGINT, std::int64_t(GetTickCount64())); // later: the system's handler ends the program
 }
 #else
 std::int64_t monotonicMilliseconds()
@@ -164,26 +178,37 @@ std::int64_t monotonicMilliseconds()
     return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The signal's own action from here on, and the signal let through: what it does to a
+// program that does not catch it (a shell then knows its command was interrupted).
+void takeDefaultAction(int signal)
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
 extern "C" void onSignal(int signal)
 {
-    const std::int64_t now = monotonicMilliseconds();
-    if (interruptedBy == 0) {
-        interruptedAt = now;
-        interruptedBy = signal;
-        return;
+    const int savedErrno = errno; // the interrupted code may be about to read it
+    if (!takeRequest(signal, monotonicMilliseconds())) {
+        // Asked again a while later: the program ends at once, as that signal ends programs.
+        takeDefaultAction(signal);
+        ::raise(signal);
     }
-    if (now - interruptedAt < RepeatWindow)
-        return;
-    // Asked again a while later: the program ends at once, as that signal ends programs.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    errno = savedErrno;
 }
 #endif
 
 // Ctrl+C (or a TERM) ends the walk as the close box does; asked again, the program.
 void catchInterrupts()
 {
-    interruptedBy = 0;
+    interruptedBy.store(0);
+    interruptedAt.store(0);
 #if defined(Q_OS_WIN)
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 #else
@@ -202,14 +227,23 @@ void catchInterrupts()
 [[noreturn]] void endAsReaderLeft()
 {
 #if defined(Q_OS_UNIX)
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-    std::raise(SIGPIPE);
+    takeDefaultAction(SIGPIPE);
+    ::raise(SIGPIPE);
 #endif
     std::_Exit(128 + 13);
+}
+
+// What it had to write is written: the program ends as the signal that asked for it ends
+// programs, so that a shell's loop or a supervisor stops as it does for find.
+[[noreturn]] void endAsInterrupted(int signal)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(Q_OS_UNIX)
+    takeDefaultAction(signal);
+    ::raise(signal);
+#endif
+    std::_Exit(128 + signal);
 }
 
 void say(const QString &text)
@@ -290,10 +324,11 @@ public:
         m_since.invalidate();
     }
 
+    // The whole line, the terminal's own echo on it included (the ^C that Ctrl+C leaves).
     void clear()
     {
         if (m_width > 0)
-            say(u'\r' + QString(m_width, u' ') + u'\r');
+            say(u'\r' + erasedFrom(0));
         m_width = 0;
     }
 
@@ -306,9 +341,21 @@ private:
         const QString line = u'\r' + counted(m_entries, "entry", "entries") + QStringLiteral(", ")
             + counted(m_folders, "folder", "folders");
         // A shorter line than the last must not leave its end behind.
-        const qsizetype width = line.size();
-        say(width < m_width ? line + QString(m_width - width, u' ') : line);
-        m_width = std::max(m_width, width);
+        say(line + erasedFrom(line.size()));
+        m_width = std::max(m_width, line.size());
+    }
+
+    // The line from that column on. A Windows console may not take escapes: spaces over
+    // what was written there.
+    QString erasedFrom(qsizetype column) const
+    {
+#if defined(Q_OS_WIN)
+        const QString spaces(std::max<qsizetype>(0, m_width - column), u' ');
+        return column == 0 ? spaces + u'\r' : spaces;
+#else
+        Q_UNUSED(column);
+        return QStringLiteral("\x1b[K");
+#endif
     }
 
     bool m_shown;
@@ -390,7 +437,7 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
     hooks.yield = [&progress, endIfReaderGone] {
         endIfReaderGone();
         progress.folder();
-        return interruptedBy == 0;
+        return interruptedBy.load() == 0;
     };
     hooks.counted = [&progress, endIfReaderGone](qint64 count) {
         endIfReaderGone();
@@ -678,8 +725,8 @@ int run(const Options &options)
                     .arg(counted(lost, "line", "lines"), outputName(options), withoutFinalPeriod(out.errorString())));
         return NotWritten;
     }
-    if (interruptedBy != 0)
-        return 128 + int(interruptedBy);
+    if (const int signal = interruptedBy.load())
+        endAsInterrupted(signal);
     return skipped ? NotWritten : Written;
 }
 

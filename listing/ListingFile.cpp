@@ -108,7 +108,8 @@ int lockTimerSignal()
 }
 
 // Waits in the system's queue for the lock, as F_SETLKW does, woken every tenth of a second
-// by a timer of this thread's own to look at the deadline. -1 when no timer could be had.
+// by a timer of this thread's own to look at the deadline. -1 when no timer could be had or
+// armed.
 int waitInQueue(int fd, const QDeadlineTimer &deadline)
 {
     const int signal = lockTimerSignal();
@@ -125,9 +126,13 @@ int waitInQueue(int fd, const QDeadlineTimer &deadline)
     timer_t timer;
     if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
         return -1;
-    // A tick that comes just before the wait begins is missed; the next one is not.
+    // A tick that comes just before the wait begins is missed; the next one is not. Unarmed,
+    // nothing would end the wait: the caller asks again and again instead.
     const itimerspec ticks {{0, 100'000'000}, {0, 100'000'000}};
-    ::timer_settime(timer, 0, &ticks, nullptr);
+    if (::timer_settime(timer, 0, &ticks, nullptr) != 0) {
+        ::timer_delete(timer);
+        return -1;
+    }
     int result;
     for (;;) {
         struct flock range = wholeFile(F_WRLCK);

@@ -395,6 +395,7 @@ private slots:
     void killedMidWalk();
     void lockHeldByAnotherProgram_data();
     void lockHeldByAnotherProgram();
+    void lockNeverReleased_data();
     void lockNeverReleased();
     void windowSaysSoWhenLockNeverReleased_data();
     void windowSaysSoWhenLockNeverReleased();
@@ -626,16 +627,35 @@ void TestAppenders::lockHeldByAnotherProgram()
     QCOMPARE(TestUtil::readAll(file), earlier + alone(kind, runFolder(0)).mid(one.head.size()));
 }
 
+void TestAppenders::lockNeverReleased_data()
+{
+    QTest::addColumn<QString>("preloaded");
+    QTest::newRow("timer") << QString();
+#if defined(FAILING_TIMER_LIBRARY)
+    QTest::newRow("no timer can be armed") << QStringLiteral(FAILING_TIMER_LIBRARY);
+#endif
+}
+
 // A lock that is never released (a stale lock on a network file system) keeps a run waiting
-// for a while only: then it writes without the lock and says so.
+// for a while only: then it writes without the lock and says so. Where the timer that wakes
+// the wait cannot be had, the wait is bounded all the same.
 void TestAppenders::lockNeverReleased()
 {
+    QFETCH(QString, preloaded);
+    QProcessEnvironment environment = withoutDisplay();
+    if (!preloaded.isEmpty()) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), preloaded);
+        // A sanitizer's run-time must otherwise come first among the libraries.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    }
     const QString file = m_out->filePath(QStringLiteral("stale.txt"));
     QVERIFY(TestUtil::writeFile(file, "earlier text\r\n"));
     LockHolder holder(file);
     QVERIFY(holder.held());
-    const auto run = start(treeListing(runFolder(0), file));
-    QVERIFY(run->waitForFinished(120000));
+    const auto run = start(treeListing(runFolder(0), file), environment);
+    // Ten seconds of waiting, and a run: within the function's watchdog, not for ever.
+    QVERIFY(run->waitForFinished(90000));
     QCOMPARE(run->exitCode(), 0);
     const QString err = QString::fromLocal8Bit(run->readAllStandardError()).remove(u'\r'); // Windows' console text
     QCOMPARE(err, QStringLiteral("varmeno: %1 stayed locked by another program for 10 seconds: the listing was written without the lock.\n")

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QComboBox>
@@ -27,12 +28,15 @@
 #include <cstring>
 
 #if defined(Q_OS_UNIX)
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #endif
 #if defined(Q_OS_LINUX)
@@ -109,6 +113,51 @@ bool makeRawFile(const QByteArray &path)
     return fd >= 0 && ::close(fd) == 0;
 }
 
+// A named pipe that nobody reads until the test says so: a walk that writes into it fills it
+// and waits there.
+class HeldPipe
+{
+public:
+    explicit HeldPipe(const QString &path) : m_path(path)
+    {
+        const QByteArray bytes = QFile::encodeName(path);
+        if (::mkfifo(bytes.constData(), 0600) == 0)
+            m_reader = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK);
+    }
+    ~HeldPipe()
+    {
+        if (m_reader >= 0)
+            ::close(m_reader);
+    }
+    HeldPipe(const HeldPipe &) = delete;
+    HeldPipe &operator=(const HeldPipe &) = delete;
+
+    bool isValid() const { return m_reader >= 0; }
+    QString path() const { return m_path; }
+    // The first lines are in it.
+    bool filled() const
+    {
+        pollfd ready{m_reader, POLLIN, 0};
+        return ::poll(&ready, 1, 20000) == 1;
+    }
+    // What is written into it until its last writer closes it.
+    QByteArray readToEnd()
+    {
+        ::fcntl(m_reader, F_SETFL, 0);
+        QByteArray got;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(m_reader, buffer, sizeof buffer)) > 0;)
+            got.append(buffer, size_t(n));
+        ::close(m_reader);
+        m_reader = -1;
+        return got;
+    }
+
+private:
+    QString m_path;
+    int m_reader = -1;
+};
+
 // Runs as root drop to an unprivileged user for the command: root reads every folder.
 QStringList asUnprivileged(const QStringList &command)
 {
@@ -157,7 +206,11 @@ private slots:
     void writeFailureOnStandardOutput();
     void interruptKeepsWhatWasListed_data();
     void interruptKeepsWhatWasListed();
+    void interruptFromEverywhereAtOnce_data();
+    void interruptFromEverywhereAtOnce();
+    void interruptStopsAShellLoop();
     void progressOnlyOnATerminal();
+    void progressLineLeavesNoEcho();
     void unreadableFoldersNamed_data();
     void unreadableFoldersNamed();
     void readerLeaves_data();
@@ -501,21 +554,27 @@ void TestCommandLine::writeFailureOnStandardOutput()
 
 void TestCommandLine::interruptKeepsWhatWasListed_data()
 {
+    QTest::addColumn<int>("signal");
     QTest::addColumn<int>("deliveries");
     QTest::addColumn<int>("apartMs");
     QTest::addColumn<bool>("endsAtOnce");
-    QTest::newRow("once") << 1 << 0 << false;
+#if defined(Q_OS_UNIX)
+    QTest::newRow("once") << SIGINT << 1 << 0 << false;
+    QTest::newRow("TERM once") << SIGTERM << 1 << 0 << false;
     // timeout -s INT and some shells deliver one request to the process and to its group. Apart
     // by a little, so that the system does not merge the two into one.
-    QTest::newRow("twice at once") << 2 << 50 << false;
-    QTest::newRow("again a while later") << 2 << 1300 << true;
+    QTest::newRow("twice at once") << SIGINT << 2 << 50 << false;
+    QTest::newRow("again a while later") << SIGINT << 2 << 1300 << true;
+#endif
 }
 
-// Ctrl+C ends a walk as the close box does: the sections written so far, then the footer. The
-// same request twice is one request; asked again a while later, the program ends at once.
+// Ctrl+C ends a walk as the close box does: the sections written so far, then the footer, and
+// then the program ends by that signal, as find does. The same request twice is one request;
+// asked again a while later, the program ends at once.
 void TestCommandLine::interruptKeepsWhatWasListed()
 {
 #if defined(Q_OS_UNIX)
+    QFETCH(int, signal);
     QFETCH(int, deliveries);
     QFETCH(int, apartMs);
     QFETCH(bool, endsAtOnce);
@@ -529,38 +588,31 @@ void TestCommandLine::interruptKeepsWhatWasListed()
     const QByteArray whole = TestUtil::readAll(full);
     const QByteArray listing = whole.chopped(footer().size());
 
-    const QByteArray fifo = QFile::encodeName(m_out->filePath(QStringLiteral("pipe")));
-    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
-    QVERIFY(reader >= 0);
+    HeldPipe pipe(m_out->filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.isValid());
     QProcess process;
     process.setProcessEnvironment(withoutDisplay());
     process.start(program(), {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"), QStringLiteral("--output"),
-                              QFile::decodeName(fifo), big.path()});
+                              pipe.path(), big.path()});
     QVERIFY(process.waitForStarted());
-    // The first lines are in the pipe; with nobody reading, it fills and the walk waits.
-    pollfd ready{reader, POLLIN, 0};
-    QCOMPARE(::poll(&ready, 1, 20000), 1);
+    QVERIFY(pipe.filled());
     QTest::qWait(300);
-    ::kill(pid_t(process.processId()), SIGINT);
+    ::kill(pid_t(process.processId()), signal);
     if (deliveries == 2) {
         QTest::qWait(apartMs);
-        ::kill(pid_t(process.processId()), SIGINT);
+        ::kill(pid_t(process.processId()), signal);
     }
-    ::fcntl(reader, F_SETFL, 0);
-    QByteArray got;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        got.append(buffer, size_t(n));
-    ::close(reader);
+    const QByteArray got = pipe.readToEnd();
     QVERIFY(process.waitForFinished(60000));
+    // Ended by the signal itself, with its default action: what a shell and Python's
+    // subprocess (-2) see of find.
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), signal);
     if (endsAtOnce) {
-        QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal itself
         QVERIFY(!got.endsWith(footer()));
         return;
     }
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
     QVERIFY(got.endsWith(footer()));
     const QByteArray sections = got.chopped(footer().size());
     QVERIFY2(sections.size() < listing.size(), "the walk was not ended early");
@@ -571,6 +623,174 @@ void TestCommandLine::interruptKeepsWhatWasListed()
     QSKIP("signals are POSIX");
 #endif
 }
+
+void TestCommandLine::interruptFromEverywhereAtOnce_data()
+{
+    QTest::addColumn<int>("signal");
+#if defined(Q_OS_UNIX)
+    QTest::newRow("INT") << SIGINT;
+    QTest::newRow("TERM") << SIGTERM;
+#endif
+}
+
+// One request sent to the program and to its process group in the same instant, from several
+// threads, while its readers read: the kernel may hand it to any thread that takes it, more
+// than once at a time. Every run ends as an interrupted run does, or, where the request came
+// after the walk, as a whole listing.
+void TestCommandLine::interruptFromEverywhereAtOnce()
+{
+#if defined(Q_OS_LINUX)
+    QFETCH(int, signal);
+    QTemporaryDir big;
+    makeBigTree(big);
+    const QString file = m_out->filePath(QStringLiteral("l.txt"));
+    const QStringList arguments = {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"),
+                                   QStringLiteral("--output"), file, big.path()};
+    QCOMPARE(varmeno(arguments).status, 0);
+    const QByteArray whole = TestUtil::readAll(file);
+    const QByteArray listing = whole.chopped(footer().size());
+    const QByteArray sectionEnd = TestUtil::lines({QStringLiteral(" "), u' ' + TestUtil::rule()});
+
+    // Hundreds of runs where a run costs little; the sanitizers' runs cost many times more, and
+    // the race shows in them far sooner. The time bound keeps within the function's watchdog.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int Runs = 60;
+#else
+    constexpr int Runs = 200;
+#endif
+    QElapsedTimer spent;
+    spent.start();
+    int runs = 0;
+    int interrupted = 0;
+    int wholeListings = 0;
+    QStringList wrong;
+    for (; runs < Runs && spent.elapsed() < 20000; ++runs) {
+        QFile::remove(file);
+        QProcess process;
+        process.setProcessEnvironment(withoutDisplay());
+        process.setChildProcessModifier([] { ::setpgid(0, 0); }); // a group of its own, as a shell's job
+        process.start(program(), arguments);
+        QVERIFY(process.waitForStarted());
+        const pid_t pid = pid_t(process.processId());
+        // The readers are there: the walk is under way.
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (QElapsedTimer waited; process.state() == QProcess::Running;) {
+            if (QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1)
+                break;
+            if (!waited.isValid())
+                waited.start();
+            else if (waited.elapsed() > 10000)
+                break;
+            ::usleep(100);
+        }
+        std::atomic<int> waiting{4};
+        std::vector<std::thread> senders;
+        for (int k = 0; k < 4; ++k) {
+            senders.emplace_back([&waiting, pid, signal, k] {
+                --waiting;
+                while (waiting.load() > 0) {
+                }
+                ::kill(k % 2 ? -pid : pid, signal);
+            });
+        }
+        for (std::thread &sender : senders)
+            sender.join();
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray got = TestUtil::readAll(file);
+        const QByteArray err = process.readAllStandardError();
+        const bool died = process.exitStatus() == QProcess::CrashExit;
+        const QByteArray sections = got.endsWith(footer()) ? got.chopped(footer().size()) : QByteArray();
+        QString fault;
+        if (!err.isEmpty())
+            fault = QStringLiteral("said: ") + QString::fromLocal8Bit(err.left(2000));
+        else if (!got.endsWith(footer()))
+            fault = QStringLiteral("no footer (%1 bytes)").arg(got.size());
+        else if (!listing.startsWith(sections) || !(sections.isEmpty() || sections.endsWith(sectionEnd)))
+            fault = QStringLiteral("not whole sections");
+        else if (died ? process.exitCode() != signal : (process.exitCode() != 0 || sections != listing))
+            fault = QStringLiteral("%1 %2").arg(died ? "ended by signal" : "status").arg(process.exitCode());
+        if (!fault.isEmpty())
+            wrong.append(QStringLiteral("run %1: %2").arg(runs + 1).arg(fault));
+        interrupted += died && sections != listing;
+        wholeListings += sections == listing;
+    }
+    qInfo("%d runs: %d interrupted, %d whole listings, %lld wrong", runs, interrupted, wholeListings,
+          qlonglong(wrong.size()));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u'\n')));
+    QVERIFY2(interrupted > 0, "no run was interrupted while it walked");
+#else
+    QSKIP("a process's threads are found in /proc on Linux only");
+#endif
+}
+
+// A loop in a shell stops at the first run that Ctrl+C ends, as it does with find: the shell
+// goes on only when its command ended of its own accord.
+void TestCommandLine::interruptStopsAShellLoop()
+{
+#if defined(Q_OS_UNIX)
+    if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
+        QSKIP("no bash");
+    QTemporaryDir big;
+    makeBigTree(big);
+    HeldPipe pipe(m_out->filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.isValid());
+    QProcess shell;
+    shell.setProcessEnvironment(withoutDisplay());
+    shell.setChildProcessModifier([] { ::setpgid(0, 0); }); // a job of its own, as a terminal's
+    shell.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"),
+                 // The runs after the first, if any, write where nothing waits for a reader.
+                 QStringLiteral("for i in 1 2 3; do \"$0\" --list paths --tree --output \"$1\" \"$2\"; echo \"ran $i\"; "
+                                "set -- /dev/null \"$2\"; done"),
+                 program(), pipe.path(), big.path()});
+    QVERIFY(shell.waitForStarted());
+    QVERIFY(pipe.filled());
+    // Ctrl+C: the terminal sends it to the whole job, the shell and its command.
+    QVERIFY(::kill(-pid_t(shell.processId()), SIGINT) == 0);
+    pipe.readToEnd();
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.readAllStandardOutput(), QByteArray());
+    QCOMPARE(shell.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(shell.exitCode(), SIGINT);
+#else
+    QSKIP("signals are POSIX");
+#endif
+}
+
+#if defined(Q_OS_UNIX)
+namespace {
+
+// What the last line of a terminal shows after these bytes (spaces show nothing): carriage
+// returns, erasing to the end of the line, other escapes left out.
+QByteArray lastLineShown(const QByteArray &bytes)
+{
+    QByteArray line;
+    qsizetype column = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            line.clear();
+            column = 0;
+        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            qsizetype end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
+                ++end;
+            if (end < bytes.size() && bytes[end] == 'K' && end == i + 2)
+                line.truncate(column);
+            i = end;
+        } else {
+            if (line.size() <= column)
+                line.resize(column + 1, ' ');
+            line[column++] = c;
+        }
+    }
+    return line.trimmed();
+}
+
+} // namespace
+#endif
 
 // Entries and folders so far on a terminal; nothing at all when standard error is a file.
 void TestCommandLine::progressOnlyOnATerminal()
@@ -601,9 +821,56 @@ void TestCommandLine::progressOnlyOnATerminal()
     // The first folder is counted in the singular.
     QVERIFY2(shown.contains("\r0 entries, 1 folder") && !shown.contains("1 folders"), shown.constData());
     // The line is wiped at the end, so the prompt comes back on a clean line.
-    QVERIFY2(shown.endsWith("\r"), shown.constData());
+    QVERIFY2(lastLineShown(shown).isEmpty(), shown.constData());
 #else
     QSKIP("terminals are POSIX here");
+#endif
+}
+
+// Ctrl+C typed on the terminal that shows the progress line: the terminal echoes ^C after it,
+// and the line is wiped whole, the echo with it, so that the prompt comes back on a clean line.
+void TestCommandLine::progressLineLeavesNoEcho()
+{
+#if defined(Q_OS_LINUX)
+    QTemporaryDir big;
+    makeBigTree(big);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    HeldPipe pipe(m_out->filePath(QStringLiteral("pipe")));
+    QVERIFY(pipe.isValid());
+    QProcess process;
+    process.setProcessEnvironment(withoutDisplay());
+    process.setStandardErrorFile(QString::fromLocal8Bit(::ptsname(master)));
+    // The terminal is the program's own, as a shell's foreground job has it: Ctrl+C typed
+    // there reaches it.
+    process.setChildProcessModifier([] {
+        ::setsid();
+        ::ioctl(STDERR_FILENO, TIOCSCTTY, 0);
+    });
+    process.start(program(), {QStringLiteral("--list"), QStringLiteral("paths"), QStringLiteral("--tree"),
+                              QStringLiteral("--output"), pipe.path(), big.path()});
+    QVERIFY(process.waitForStarted());
+    QByteArray shown;
+    const auto take = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, size_t(n));
+    };
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    // The progress line is on the terminal, and the walk waits for the full pipe.
+    QVERIFY(pipe.filled());
+    QTRY_VERIFY_WITH_TIMEOUT((take(), shown.contains(" folder")), 20000);
+    QVERIFY(::write(master, "\x03", 1) == 1);
+    QTRY_VERIFY_WITH_TIMEOUT((take(), shown.endsWith("^C")), 20000);
+    pipe.readToEnd();
+    QVERIFY(process.waitForFinished(60000));
+    take();
+    ::close(master);
+    QVERIFY2(lastLineShown(shown).isEmpty(), shown.toPercentEncoding(" ,^").constData());
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGINT);
+#else
+    QSKIP("terminals are POSIX here, and this one's job is Linux's");
 #endif
 }
 

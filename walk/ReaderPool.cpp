@@ -2,30 +2,16 @@
 // Threads that only read folders: each request is one folder, each answer its whole reading.
 #include "ReaderPool.h"
 
+#include "QuietThread.h"
+
 #include <QThread>
 
 #include <algorithm>
 
-#if defined(Q_OS_UNIX)
-#include <csignal>
-#include <pthread.h>
-#endif
 
 namespace {
 
 std::atomic<int> running{0};
-
-// Signals that end a listing are taken by the thread that owns it, never by a reader.
-void blockAsynchronousSignals()
-{
-#if defined(Q_OS_UNIX)
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGCHLD})
-        sigaddset(&set, signal);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-#endif
-}
 
 } // namespace
 
@@ -47,12 +33,12 @@ ReaderPool::ReaderPool(int threads)
 {
     m_threads.reserve(std::size_t(std::max(threads, 0)));
     for (int i = 0; i < threads; ++i) {
-        m_threads.emplace_back([this] {
-            blockAsynchronousSignals();
+        // Signals that end a listing are taken by the thread that owns it, never by a reader.
+        m_threads.push_back(QuietThread::start([this] {
             ++running;
             serve();
             --running;
-        });
+        }));
     }
 }
 
