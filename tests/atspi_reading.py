@@ -199,10 +199,18 @@ def run(process, tree, entries, top_files, output):
     # Whatever gains the focus: a screen reader follows it and says where it has gone.
     focus_gained = []
 
+    def top_of(node):
+        # The window a control lies in: the main window, or a dialog of its own.
+        while node is not None and node.getRoleName() not in ("frame", "dialog"):
+            node = node.parent
+        return node
+
     def on_focus(event):
         try:
             if event.detail1:
-                focus_gained.append("%s «%s»" % (event.source.getRoleName(), event.source.name))
+                top = top_of(event.source)
+                where = "%s «%s»" % (top.getRoleName(), top.name) if top is not None else "nowhere"
+                focus_gained.append("%s «%s» in %s" % (event.source.getRoleName(), event.source.name, where))
         except GLib.Error:
             pass
 
@@ -246,7 +254,9 @@ def run(process, tree, entries, top_files, output):
     pump_until(lambda: counter in counter_names, "announcement of the count")
     check(counter_names == [counter], "the counter is announced once, when the listing ends: %r" % counter_names)
     # The folder list follows the walk from folder to folder; the focus does not.
-    check(not any(gained.startswith("list item") for gained in focus_gained),
+    # Only the window's own lists count: the save dialog's side bar («Computer») is no folder row.
+    check(not any(gained.startswith("list item") and gained.endswith("in frame «Varmeno version 1.0»")
+                  for gained in focus_gained),
           "no folder row takes the focus during the listing: %r" % focus_gained)
     compare(reading(window, drive), expected(counter, True), "after the listing")
     # The window comes back active, as a window manager would give it back after the dialog.
