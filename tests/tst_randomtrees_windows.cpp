@@ -5,6 +5,7 @@
 // names in many scripts, some of which the ANSI code page cannot hold. No links: Wine makes
 // none.
 #include "DiskFileList.h"
+#include "DiskTreeSource.h"
 #include "DiskFolderList.h"
 #include "FolderCache.h"
 #include "ListingFile.h"
@@ -230,9 +231,12 @@ QByteArray listReally(const QString &start, bool paths, const QString &pattern, 
     if (!out.open(output))
         return "cannot open the output";
     {
-        FolderCache::Hold hold(cache);
-        TreeWalk walk(dir, files, out);
-        paths ? walk.ListTreePaths(dir.Path(), QString()) : walk.ListTreeNames(dir.Path(), QString());
+        DiskTreeSource source;
+        TreeWalk walk(source, out);
+        TreeWalk::Filters filters;
+        filters.pattern = FilePattern(files.Pattern());
+        walk.setFilters(std::move(filters));
+        paths ? walk.ListTreePaths(dir.Path()) : walk.ListTreeNames(dir.Path());
     }
     if (!out.close())
         return "cannot close the output";
