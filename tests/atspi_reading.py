@@ -196,13 +196,18 @@ def run(process, tree, entries, top_files, output):
             pass
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
-    # Whatever gains the focus: a screen reader follows it and says where it has gone.
+    # Whatever gains the focus: a screen reader follows it and says where it has gone. A row
+    # is told only when it is the window's own folder list's: the save dialog's side bar and
+    # views have rows of their own, which take the focus as the dialog opens.
     focus_gained = []
+    folder_list = []
 
     def on_focus(event):
         try:
             if event.detail1:
-                focus_gained.append("%s «%s»" % (event.source.getRoleName(), event.source.name))
+                role = event.source.getRoleName()
+                if role != "list item" or (folder_list and event.source.parent == folder_list[0]):
+                    focus_gained.append("%s «%s»" % (role, event.source.name))
         except GLib.Error:
             pass
 
@@ -211,6 +216,7 @@ def run(process, tree, entries, top_files, output):
     window = pump_until(lambda: next((top for top in app if top is not None and top.name == "Varmeno version 1.0"), None),
                         "window named Varmeno version 1.0")
     check(window.getRoleName() == "frame", "the window is a frame, not a %s" % window.getRoleName())
+    folder_list.append(find(window, "list", "Folders"))
 
     drives = find(window, "combo box", "Drives")
     if check(drives is not None, "the drive box is named Drives"):
