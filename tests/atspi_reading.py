@@ -196,21 +196,18 @@ def run(process, tree, entries, top_files, output):
             pass
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
-    # Whatever gains the focus: a screen reader follows it and says where it has gone.
+    # Whatever gains the focus: a screen reader follows it and says where it has gone. A row
+    # is told only when it is the window's own folder list's: the save dialog's side bar and
+    # views have rows of their own, which take the focus as the dialog opens.
     focus_gained = []
-
-    def top_of(node):
-        # The window a control lies in: the main window, or a dialog of its own.
-        while node is not None and node.getRoleName() not in ("frame", "dialog"):
-            node = node.parent
-        return node
+    folder_list = []
 
     def on_focus(event):
         try:
             if event.detail1:
-                top = top_of(event.source)
-                where = "%s «%s»" % (top.getRoleName(), top.name) if top is not None else "nowhere"
-                focus_gained.append("%s «%s» in %s" % (event.source.getRoleName(), event.source.name, where))
+                role = event.source.getRoleName()
+                if role != "list item" or (folder_list and event.source.parent == folder_list[0]):
+                    focus_gained.append("%s «%s»" % (role, event.source.name))
         except GLib.Error:
             pass
 
@@ -219,6 +216,7 @@ def run(process, tree, entries, top_files, output):
     window = pump_until(lambda: next((top for top in app if top is not None and top.name == "Varmeno version 1.0"), None),
                         "window named Varmeno version 1.0")
     check(window.getRoleName() == "frame", "the window is a frame, not a %s" % window.getRoleName())
+    folder_list.append(find(window, "list", "Folders"))
 
     drives = find(window, "combo box", "Drives")
     if check(drives is not None, "the drive box is named Drives"):
@@ -254,9 +252,7 @@ def run(process, tree, entries, top_files, output):
     pump_until(lambda: counter in counter_names, "announcement of the count")
     check(counter_names == [counter], "the counter is announced once, when the listing ends: %r" % counter_names)
     # The folder list follows the walk from folder to folder; the focus does not.
-    # Only the window's own lists count: the save dialog's side bar («Computer») is no folder row.
-    check(not any(gained.startswith("list item") and gained.endswith("in frame «Varmeno version 1.0»")
-                  for gained in focus_gained),
+    check(not any(gained.startswith("list item") for gained in focus_gained),
           "no folder row takes the focus during the listing: %r" % focus_gained)
     compare(reading(window, drive), expected(counter, True), "after the listing")
     # The window comes back active, as a window manager would give it back after the dialog.

@@ -19,7 +19,9 @@ command -v Xvfb >/dev/null 2>&1 || { echo "Skipped: no Xvfb (./run-tests install
 ready=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" 2>/dev/null &
 server=$!
-trap 'kill $server 2>/dev/null; rm -f "$ready"' EXIT
+# Waited for to its end, so that a server still going away holds no socket of the display
+# number that the next suite's server is given.
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$ready"' EXIT
 waited=0
 while [ ! -s "$ready" ] && [ $waited -lt 300 ]; do
     kill -0 $server 2>/dev/null || { echo "FAIL: Xvfb did not start" >&2; exit 1; }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -639,7 +640,7 @@ void TestCommandLine::interruptFromEverywhereAtOnce_data()
 // after the walk, as a whole listing.
 void TestCommandLine::interruptFromEverywhereAtOnce()
 {
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_UNIX)
     QFETCH(int, signal);
     QTemporaryDir big;
     makeBigTree(big);
@@ -651,20 +652,20 @@ void TestCommandLine::interruptFromEverywhereAtOnce()
     const QByteArray listing = whole.chopped(footer().size());
     const QByteArray sectionEnd = TestUtil::lines({QStringLiteral(" "), u' ' + TestUtil::rule()});
 
-    // Hundreds of runs where a run costs little; the sanitizers' runs cost many times more, and
-    // the race shows in them far sooner. The time bound keeps within the function's watchdog.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    constexpr int Runs = 60;
-#else
+    // Hundreds of runs: the race is rare. The time bound keeps a slow machine within the
+    // function's watchdog.
     constexpr int Runs = 200;
-#endif
+    constexpr int Senders = 6;
     QElapsedTimer spent;
     spent.start();
     int runs = 0;
     int interrupted = 0;
     int wholeListings = 0;
+    int footers = 0;
+    int said = 0;
+    QMap<QString, int> statuses;
     QStringList wrong;
-    for (; runs < Runs && spent.elapsed() < 20000; ++runs) {
+    for (; runs < Runs && spent.elapsed() < 12000; ++runs) {
         QFile::remove(file);
         QProcess process;
         process.setProcessEnvironment(withoutDisplay());
@@ -672,10 +673,11 @@ void TestCommandLine::interruptFromEverywhereAtOnce()
         process.start(program(), arguments);
         QVERIFY(process.waitForStarted());
         const pid_t pid = pid_t(process.processId());
-        // The readers are there: the walk is under way.
-        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        // The first lines are in the file: the walk is under way, its readers reading.
+        const QByteArray path = QFile::encodeName(file);
         for (QElapsedTimer waited; process.state() == QProcess::Running;) {
-            if (QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1)
+            struct stat written {};
+            if (::stat(path.constData(), &written) == 0 && written.st_size > 0)
                 break;
             if (!waited.isValid())
                 waited.start();
@@ -683,14 +685,17 @@ void TestCommandLine::interruptFromEverywhereAtOnce()
                 break;
             ::usleep(100);
         }
-        std::atomic<int> waiting{4};
+        // Each sender twice in a row: one may come while a handler runs, and the system then
+        // hands it to another thread.
+        std::atomic<int> waiting{Senders};
         std::vector<std::thread> senders;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < Senders; ++k) {
             senders.emplace_back([&waiting, pid, signal, k] {
                 --waiting;
                 while (waiting.load() > 0) {
                 }
-                ::kill(k % 2 ? -pid : pid, signal);
+                for (int again = 0; again < 2; ++again)
+                    ::kill(k % 2 ? -pid : pid, signal);
             });
         }
         for (std::thread &sender : senders)
@@ -713,13 +718,19 @@ void TestCommandLine::interruptFromEverywhereAtOnce()
             wrong.append(QStringLiteral("run %1: %2").arg(runs + 1).arg(fault));
         interrupted += died && sections != listing;
         wholeListings += sections == listing;
+        said += !err.isEmpty();
+        footers += got.endsWith(footer());
+        ++statuses[QStringLiteral("%1 %2").arg(died ? "signal" : "exit").arg(process.exitCode())];
     }
-    qInfo("%d runs: %d interrupted, %d whole listings, %lld wrong", runs, interrupted, wholeListings,
-          qlonglong(wrong.size()));
+    QStringList ends;
+    for (auto end = statuses.cbegin(); end != statuses.cend(); ++end)
+        ends.append(QStringLiteral("%1 x%2").arg(end.key()).arg(end.value()));
+    qInfo("%d runs: %d interrupted, %d whole listings, %d footers, %d said something, ended by %s; %lld wrong", runs,
+          interrupted, wholeListings, footers, said, qPrintable(ends.join(QStringLiteral(", "))), qlonglong(wrong.size()));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join(u'\n')));
     QVERIFY2(interrupted > 0, "no run was interrupted while it walked");
 #else
-    QSKIP("a process's threads are found in /proc on Linux only");
+    QSKIP("signals are POSIX");
 #endif
 }
 
