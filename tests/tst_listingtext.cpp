@@ -290,9 +290,9 @@ void TestListingText::lineShapes()
     ListingFile out;
     QVERIFY(out.open(path));
     writeSectionHead(out, u"");
-    writeItem(out, FolderIndent, 9, u"Nine");
-    writeItem(out, FolderIndent, 10, u"Ten");
-    writeItem(out, TreeIndent, 40000, u"Far");
+    writeItem(out, FolderIndent, 9, QStringView(), u"Nine");
+    writeItem(out, FolderIndent, 10, QStringView(), u"Ten");
+    writeItem(out, TreeIndent, 40000, QStringView(), u"Far");
     writeSectionTail(out);
     writeFooter(out);
     QVERIFY(out.close());
