@@ -18,7 +18,7 @@ QString trimmed(QString text, Trim trim)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
+    while (trim != Trim::None && end > 0 && text[end - 1] == u' ')
         --end;
     while (trim == Trim::Both && begin < end && text[begin] == u' ')
         ++begin;
@@ -27,7 +27,7 @@ QString trimmed(QString text, Trim trim)
 
 QByteArrayView trimmed(QByteArrayView bytes, Trim trim)
 {
-    while (!bytes.isEmpty() && bytes.back() == ' ')
+    while (trim != Trim::None && !bytes.isEmpty() && bytes.back() == ' ')
         bytes.chop(1);
     while (trim == Trim::Both && !bytes.isEmpty() && bytes.front() == ' ')
         bytes = bytes.sliced(1);
