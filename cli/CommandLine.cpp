@@ -6,14 +6,11 @@
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
 #include "FilePattern.h"
-#include "FilteredFileList.h"
-#include "FilteredFolderList.h"
 #include "FolderArgument.h"
 #include "FolderCache.h"
 #include "ListingChoice.h"
 #include "ListingFile.h"
 #include "ListingText.h"
-#include "NameList.h"
 #include "Paths.h"
 #include "TreeListings.h"
 
@@ -380,51 +377,15 @@ bool takeValue(const QStringList &arguments, qsizetype &i, QStringView option, Q
     return true;
 }
 
-// The bytes the system names a folder's entries by, for output exactly as on disk. Windows
-// names are UTF-16: they are written in UTF-8.
-QByteArray pathBytes(const QString &path)
-{
-#if defined(Q_OS_WIN)
-    return path.toUtf8();
-#else
-    return NameList::encode(path);
-#endif
-}
-
-// Full paths as the system stores them, one a line: the folder's path, then each name.
-template<typename RawName>
-qint64 writePathLines(ListingFile &out, const QString &folder, QChar separator, qsizetype count, RawName rawName,
-                      char end)
-{
-    const QByteArray prefix = pathBytes(Paths::withSeparator(folder, separator));
-    for (qsizetype k = 0; k < count && !out.readerGone(); ++k) {
-        // In parts, straight into the channel's buffer: no line is put together first.
-        out.writeBytes(prefix, 0);
-        out.writeBytes(rawName(k), 0);
-        out.writeBytes(QByteArrayView(&end, 1), 1);
-    }
-    out.endSection(); // a folder's lines reach the file together
-    return count;
-}
-
 void writeListing(const Options &options, Listing::Format format, FolderList &dir, FileList &files, ListingFile &out,
                   Progress &progress, bool *skipped)
 {
-    const QChar separator = dir.Separator();
-    const auto fileLines = [&](const QString &folder, const FileList &list) {
-        return writePathLines(out, folder, separator, list.ListCount(), [&](qsizetype k) { return list.RawName(k); },
-                              options.lineEnd);
-    };
-    if (options.lines && !options.tree) {
-        if (options.mode == Mode::Folders)
-            writePathLines(out, dir.Path(), separator, dir.ListCount(), [&](qsizetype k) { return dir.RawName(k); },
-                           options.lineEnd);
-        else
-            fileLines(dir.Path(), files);
-        return;
-    }
-    // Lines of a tree are its text listing with each folder's files written as lines.
-    const Listing::Choice choice{options.mode, options.tree, options.lines ? Listing::Format::Text : format};
+    Listing::Choice choice{options.mode, options.tree, format};
+    if (options.lines)
+        choice.format = options.lineEnd == '\0' ? Listing::Format::NulLines : Listing::Format::Lines;
+    choice.filters.excluded = FilePattern(options.excluded.join(u';'));
+    choice.filters.excluding = !options.excluded.isEmpty();
+    choice.filters.maxDepth = options.maxDepth;
     Listing::Walking walking;
     TreeWalk::Hooks &hooks = walking.hooks;
     // The terminal's progress line is wiped first, so that the prompt comes back clean.
@@ -444,19 +405,11 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
         progress.entries(count);
     };
     walking.prepare = [&](TreeWalk &walk) {
-        TreeWalk::Filters filters;
-        filters.pattern = FilePattern(options.pattern);
-        filters.excluded = FilePattern(options.excluded.join(u';'));
-        filters.excluding = !options.excluded.isEmpty();
-        filters.maxDepth = options.maxDepth;
-        walk.setFilters(std::move(filters));
         walk.setSkipped([&progress, skipped](const QString &folder, const QString &reason) {
             *skipped = true;
             progress.message(cannotOpen(folder, reason));
         });
         walk.setBounds(options.bounds);
-        if (options.lines)
-            walk.setFileWriter(fileLines);
     };
     Listing::writeListing(out, choice, dir, files, walking);
 }
@@ -674,15 +627,8 @@ int run(const Options &options)
     DiskFileList diskFiles(cache, nullptr);
     diskFiles.follow(&diskFolders);
     diskFiles.SetPattern(options.pattern);
-
-    // The lists less what --exclude and --max-depth leave out, only when asked for: the plain
-    // ones are the fastest.
-    const FilePattern excluded(options.excluded.join(u';'));
-    const bool excluding = !options.excluded.isEmpty();
-    FilteredFolderList filteredFolders(diskFolders, excluded, excluding, options.maxDepth);
-    FilteredFileList filteredFiles(diskFiles, excluded);
-    FolderList &dir = excluding || options.maxDepth >= 0 ? static_cast<FolderList &>(filteredFolders) : diskFolders;
-    FileList &files = excluding ? static_cast<FileList &>(filteredFiles) : diskFiles;
+    FolderList &dir = diskFolders;
+    FileList &files = diskFiles;
 
     QString refused;
     const QString folder = FolderArgument::resolve(options.folder, &refused);

@@ -3,6 +3,26 @@
 #include "DiskFileList.h"
 
 #include "DiskFolderList.h"
+#include "ListedFiles.h"
+
+namespace {
+
+// What the list shows, with the facts rows need asked of the cache, as the list asks them.
+class ShownFiles : public ListedFiles
+{
+public:
+    ShownFiles(const DiskFileList::Shown &shown, FolderCache &cache, QString path)
+        : ListedFiles(shown.contents, shown.matches, shown.all), m_cache(cache), m_path(std::move(path))
+    {
+    }
+    EntryFacts facts(qsizetype k) const override { return m_cache.facts(m_path, bytes(k)); }
+
+private:
+    FolderCache &m_cache;
+    QString m_path;
+};
+
+} // namespace
 
 DiskFileList::DiskFileList(FolderCache &cache, QObject *parent)
     : QObject(parent), m_cache(cache)
@@ -29,7 +49,7 @@ bool DiskFileList::SetPath(const QString &path)
 
 void DiskFileList::SetPattern(const QString &pattern)
 {
-    m_pattern = FilePattern(pattern);
+    m_filters.pattern = FilePattern(pattern);
     filter();
     emit changed();
 }
@@ -57,15 +77,8 @@ bool DiskFileList::show(FolderCache::Contents contents)
 
 void DiskFileList::filter()
 {
-    m_shown.matches.clear();
-    m_shown.all = m_pattern.matchesEverything();
-    if (!m_shown.contents || m_shown.all)
-        return;
-    const NameList &files = m_shown.contents->files;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (m_pattern.matches(files.at(i))) // each undecodable byte as itself
-            m_shown.matches.append(quint32(i));
-    }
+    m_shown.all = m_filters.listsEveryFile();
+    m_shown.matches = m_shown.contents ? m_filters.filesKept(m_shown.contents->files, &m_shown.all) : QList<quint32>();
 }
 
 QStringList DiskFileList::names() const
@@ -77,18 +90,11 @@ QStringList DiskFileList::names() const
     return names;
 }
 
-QByteArrayView DiskFileList::Utf8Name(qsizetype i) const
+std::shared_ptr<const ListedEntries> DiskFileList::Entries() const
 {
-#if defined(Q_OS_WIN)
-    Q_UNUSED(i);
-    return {}; // names come as UTF-16 there, and the listing's encoding is the code page's
-#else
-    return m_shown.raw(i);
-#endif
-}
-
-QByteArrayView DiskFileList::AsciiName(qsizetype i) const
-{
-    const QByteArrayView raw = m_shown.raw(i);
-    return m_shown.contents->files.isPrintableAscii() || Listing::isPrintableAscii(raw) ? raw : QByteArrayView();
+    static const std::shared_ptr<const FolderContents> none = std::make_shared<FolderContents>();
+    Shown shown = m_shown;
+    if (!shown.contents)
+        shown = {none, {}, true};
+    return std::make_shared<ShownFiles>(shown, m_cache, m_path);
 }

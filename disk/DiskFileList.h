@@ -2,8 +2,8 @@
 // The file list over the real file system: the files of one folder that match the pattern.
 #pragma once
 
-#include "FilePattern.h"
 #include "FolderCache.h"
+#include "ListingFilters.h"
 #include "Lists.h"
 
 #include <QObject>
@@ -25,15 +25,14 @@ public:
 
     QString Path() const override { return m_path; }
     bool SetPath(const QString &path) override;
-    QString Pattern() const override { return m_pattern.text(); }
+    QString Pattern() const override { return m_filters.pattern.text(); }
     void SetPattern(const QString &pattern) override;
     qsizetype ListCount() const override { return m_shown.count(); }
     QString List(qsizetype i) const override { return m_shown.name(i); }
     bool Refresh() override;
     QByteArray RawName(qsizetype i) const override { return m_shown.raw(i).toByteArray(); }
-    QByteArrayView AsciiName(qsizetype i) const override;
-    QByteArrayView Utf8Name(qsizetype i) const override;
     EntryFacts Facts(qsizetype i) const override { return m_cache.facts(m_path, m_shown.raw(i)); }
+    std::shared_ptr<const ListedEntries> Entries() const override;
 
     // The matching files of one reading of a folder; cheap to copy and to keep.
     struct Shown
@@ -59,7 +58,7 @@ private:
     void filter();
 
     FolderCache &m_cache;
-    FilePattern m_pattern;
+    ListingFilters m_filters; // its pattern
     QString m_path;
     Shown m_shown;
 };

@@ -2,7 +2,7 @@
 // Names packed in one buffer as the system gives them, decoded only when asked for.
 #include "NameList.h"
 
-#include "Lists.h"
+#include "ListingText.h"
 #include "NaturalOrder.h"
 #include "Paths.h"
 

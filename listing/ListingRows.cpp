@@ -11,35 +11,7 @@
 #include <ctime>
 #include <utility>
 
-namespace Listing {
-
-Format formatFor(const QString &fileName)
-{
-    if (fileName.endsWith(u".csv", Qt::CaseInsensitive))
-        return Format::Csv;
-    if (fileName.endsWith(u".jsonl", Qt::CaseInsensitive))
-        return Format::Jsonl;
-    return Format::Text;
-}
-
-bool formatNamed(QStringView name, Format *format)
-{
-    if (name == u"text")
-        *format = Format::Text;
-    else if (name == u"csv")
-        *format = Format::Csv;
-    else if (name == u"jsonl")
-        *format = Format::Jsonl;
-    else
-        return false;
-    return true;
-}
-
-} // namespace Listing
-
 namespace {
-
-constexpr char Utf8Bom[] = "\xEF\xBB\xBF";
 
 QByteArray joined(const QByteArray &folder, char separator, const QByteArray &name)
 {
@@ -177,16 +149,6 @@ long utcOffsetAt(qint64 t, RowWriter::Offsets &offsets)
     return first;
 }
 
-// A folder path from the lists as the system stores it.
-QByteArray systemBytes(const QString &path)
-{
-#if defined(Q_OS_WIN)
-    return path.toUtf8(); // the lists keep Windows' names in UTF-8
-#else
-    return Paths::losslessBytes(path);
-#endif
-}
-
 void appendDigits(QByteArray &out, qint64 value, int width)
 {
     char digits[Listing::MaxNumberWidth];
@@ -317,77 +279,35 @@ QByteArray RowWriter::jsonRow(const Entry &entry, Offsets *offsets)
     return row;
 }
 
-RowWriter::RowWriter(ListingFile &out, Listing::Format format)
-    : m_out(out), m_format(format),
+RowWriter::RowWriter(ListingFile &out)
+    : m_out(out),
 #if defined(Q_OS_WIN)
       m_namesAreUtf8(true) // the lists keep Windows' names in UTF-8
 #else
       m_namesAreUtf8(QStringDecoder(QStringConverter::System).decode(QByteArrayView("\xC3\xA4")) == QString(QChar(0xE4)))
 #endif
 {
-    if (m_format != Listing::Format::Csv)
-        return;
-    // Decided under the file's lock by what the file holds then: of several listings that
-    // append to one file at once, only the first gives it a header.
-    static const QByteArray marked = Utf8Bom + csvHeader();
-    QByteArray firstLine;
-    if (!m_out.startFile(marked, csvHeader(), &firstLine) || firstLine.isEmpty())
-        return;
-    if (firstLine.startsWith(Utf8Bom))
-        firstLine.remove(0, 3);
-    if (firstLine.endsWith('\n') && !firstLine.endsWith("\r\n"))
-        firstLine.insert(firstLine.size() - 1, '\r'); // a file whose lines an editor ended in LF alone
-    if (firstLine == csvHeader(Columns::Earlier))
-        m_columns = Columns::Earlier;
-    else if (firstLine != csvHeader())
-        m_out.refuse(QStringLiteral("Its first line is not the header of Varmeno's rows, so rows written to it "
-                                    "would not line up with its columns"));
 }
 
-void RowWriter::write(const Entry &entry)
-{
-    m_out.writeBytes(m_format == Listing::Format::Csv ? csvRow(entry, &m_offsets, m_columns) : jsonRow(entry, &m_offsets));
-}
-
-// Where the system's names are UTF-8, a valid name is its own text: no decoding and encoding.
-bool RowWriter::isOwnText(const QByteArray &raw) const
-{
-    return m_namesAreUtf8 && raw.isValidUtf8();
-}
-
-qsizetype RowWriter::writeFiles(const QString &folder, const FileList &files, QChar separator)
+qint64 RowWriter::write(const ListedFolder &folder, const ListedEntries &entries, const Written &written)
 {
     Entry entry;
-    entry.folder = Paths::shownUtf8(folder);
-    entry.rawFolder = systemBytes(folder);
-    entry.separator = char(separator.unicode());
-    const qsizetype count = files.ListCount();
+    entry.folder = Paths::shownUtf8(folder.path);
+    entry.rawFolder = Paths::systemBytes(folder.path);
+    entry.separator = char(folder.separator.unicode());
+    entry.isFolder = folder.ofFolders;
+    const qsizetype count = entries.count();
     for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
         entry.number = k + 1;
-        entry.rawName = files.RawName(k);
-        entry.name = isOwnText(entry.rawName) ? entry.rawName : files.List(k).toUtf8();
-        entry.facts = files.Facts(k);
-        write(entry);
+        entry.rawName = entries.bytes(k).toByteArray();
+        // Where the system's names are UTF-8, a valid name is its own text: no decoding and
+        // encoding.
+        entry.name = m_namesAreUtf8 && entry.rawName.isValidUtf8() ? entry.rawName : entries.shown(k).toUtf8();
+        entry.facts = entries.facts(k);
+        m_out.writeBytes(row(entry));
     }
     m_out.endSection(); // a folder's rows reach the file together
-    return count;
-}
-
-qsizetype RowWriter::writeFolders(const FolderList &dir)
-{
-    Entry entry;
-    entry.folder = Paths::shownUtf8(dir.Path());
-    entry.rawFolder = systemBytes(dir.Path());
-    entry.separator = char(dir.Separator().unicode());
-    entry.isFolder = true;
-    const qsizetype count = dir.ListCount();
-    for (qsizetype k = 0; k < count && !m_out.hasFailed(); ++k) {
-        entry.number = k + 1;
-        entry.rawName = dir.RawName(k);
-        entry.name = isOwnText(entry.rawName) ? entry.rawName : Paths::shownUtf8(Paths::leafName(dir.List(k), dir.Separator()));
-        entry.facts = dir.Facts(k);
-        write(entry);
-    }
-    m_out.endSection();
+    if (written)
+        written(count);
     return count;
 }

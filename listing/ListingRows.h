@@ -4,37 +4,21 @@
 // where the text cannot carry them, its path's bytes.
 #pragma once
 
-#include "Lists.h"
+#include "ListingFormat.h"
 
 #include <QByteArray>
 #include <QString>
 
 class ListingFile;
 
-namespace Listing {
-
-enum class Format { Text, Csv, Jsonl };
-
-// The format a listing file's name asks for: *.csv and *.jsonl (any case) take rows.
-Format formatFor(const QString &fileName);
-// "text", "csv" or "jsonl"; false for anything else.
-bool formatNamed(QStringView name, Format *format);
-
-} // namespace Listing
-
-class RowWriter
+// The rows' fields and their forms, shared by both kinds of rows; each kind is a format of its
+// own (CsvRows, JsonLinesRows).
+class RowWriter : public ListingFormat
 {
 public:
-    // `out` must be open: a CSV file that holds nothing gets the header row at once, and a
-    // byte-order mark before it when this listing made the file. One that holds rows gets rows
-    // of the columns its header names; one whose first line is no header of these rows is
-    // refused (`out` fails, nothing written), since rows would not line up with its columns.
-    RowWriter(ListingFile &out, Listing::Format format);
-
-    // The files the file list shows, numbered from 1; returns how many.
-    qsizetype writeFiles(const QString &folder, const FileList &files, QChar separator);
-    // The subfolders the folder list shows, numbered from 1; returns how many.
-    qsizetype writeFolders(const FolderList &dir);
+    // The folder's entries, numbered from 1; a folder's rows reach the file together.
+    qint64 write(const ListedFolder &folder, const ListedEntries &entries, const Written &written = {}) final;
+    bool needsFacts() const final { return true; }
 
     // One row's fields, text in UTF-8.
     struct Entry
@@ -65,13 +49,13 @@ public:
     // Seconds since the epoch as local time with its offset: 2026-12-22T18:14:14+01:00.
     static QByteArray localTime(qint64 secondsSinceEpoch, Offsets *offsets = nullptr);
 
-private:
-    void write(const Entry &entry);
-    bool isOwnText(const QByteArray &raw) const;
+protected:
+    explicit RowWriter(ListingFile &out); // `out` must be open
+    virtual QByteArray row(const Entry &entry) = 0;
 
     ListingFile &m_out;
-    Listing::Format m_format;
-    Columns m_columns = Columns::Current;
     Offsets m_offsets;
-    bool m_namesAreUtf8; // the system's names are UTF-8 text: those that are valid are shown as they are
+
+private:
+    const bool m_namesAreUtf8; // the system's names are UTF-8 text: those that are valid are shown as they are
 };

@@ -102,11 +102,6 @@ bool writeSectionHead(ListingFile &out, QStringView title)
     return out.writeEncodedLine({indentedRule()}) && titled;
 }
 
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry)
-{
-    return writeItem(out, indent, number, {}, entry);
-}
-
 namespace {
 
 // The start of an item line, its indent, number, period and space, in ASCII bytes written at
@@ -250,17 +245,20 @@ char *writeUtf8(char *out, QByteArrayView name)
     return out;
 }
 
-} // namespace
-
+// What the channel writes of a name, capitalised, at `out`, which has room for 3 bytes a byte
+// of the name; returns its end.
 char *writeProperCasedUtf8(char *out, QByteArrayView name)
 {
     return writeUtf8<true>(out, name);
 }
 
+// The same without the capitals: what the channel writes for the text the bytes show.
 char *writeShownUtf8(char *out, QByteArrayView text)
 {
     return writeUtf8<false>(out, text);
 }
+
+} // namespace
 
 QByteArray properCasedUtf8(QByteArrayView text)
 {
@@ -283,14 +281,9 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
     // An undecodable byte takes three bytes as U+FFFD; no character grows by more.
     QVarLengthArray<char, 768> cased(3 * name.bytes.size());
     const qsizetype size = writeProperCasedUtf8(cased.data(), name.bytes) - cased.data();
-    return writeItem(out, indent, number, encodedPrefix, CasedUtf8Name{QByteArrayView(cased.data(), size)});
-}
-
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, CasedUtf8Name name)
-{
     char head[ItemHeadRoom];
     const qsizetype headSize = writeItemHead(head, indent, number) - head;
-    return out.writeEncodedLine({QByteArrayView(head, headSize), encodedPrefix, name.bytes});
+    return out.writeEncodedLine({QByteArrayView(head, headSize), encodedPrefix, QByteArrayView(cased.data(), size)});
 }
 
 bool writeSectionTail(ListingFile &out)

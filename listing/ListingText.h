@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -51,18 +52,29 @@ inline char *writeNumber(char *out, qint64 number, int width = 1)
 // periods that some systems end their reasons with.
 QString withoutFinalPeriod(QString reason);
 
+// Printable ASCII, from the space to the tilde, is the same in every encoding the system may
+// use: names of it can be written as their bytes, with nothing decoded.
+constexpr bool isPrintableAscii(char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+inline bool isPrintableAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return isPrintableAscii(c); });
+}
+
 bool writeSectionHead(ListingFile &out, QStringView title);
 struct Utf8Name;
 // The same with the title in UTF-8 (text that may hold controls), on a channel that writes UTF-8.
 bool writeSectionHead(ListingFile &out, Utf8Name title);
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView entry);
-// An entry in two parts, the folder's path (with its separator) and the name.
+// An entry in two parts, the folder's path (with its separator, or nothing) and the name.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry);
 // The same with the path already in the channel's bytes (ListingFile::encoded) and a name of
 // printable ASCII, capitalised here as ProperCase does: a fast path, held equal to the one
 // above by a test over every printable ASCII character.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName);
-// A name in the system's bytes where they are UTF-8 (FileList::Utf8Name).
+// A name in the system's bytes where they are UTF-8 (every system but Windows; a byte of no
+// valid sequence is shown as U+FFFD).
 struct Utf8Name
 {
     QByteArrayView bytes;
@@ -71,18 +83,7 @@ struct Utf8Name
 // name capitalised and written straight from its bytes, as ProperCase and the channel would
 // write its shown text; held equal to that by a test over every character.
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name);
-// The same with the name already as that writes it (writeProperCasedUtf8's bytes, made ahead).
-struct CasedUtf8Name
-{
-    QByteArrayView bytes;
-};
-bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, CasedUtf8Name name);
-// What that writes of the name, at `out`, which has room for 3 bytes a byte of the name;
-// returns its end.
-char *writeProperCasedUtf8(char *out, QByteArrayView name);
-// The same without the capitals: what the channel writes for the text the bytes show.
-char *writeShownUtf8(char *out, QByteArrayView text);
-// What writeProperCasedUtf8 writes, for text that goes into many lines (a section's path).
+// What that writes of a name, for text that goes into many lines (a section's path).
 QByteArray properCasedUtf8(QByteArrayView text);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);

@@ -2,34 +2,13 @@
 // The folder and file lists as the listings see them; the window supplies the real ones.
 #pragma once
 
+#include "ListedEntries.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QString>
 
-#include <algorithm>
-
-namespace Listing {
-
-// Printable ASCII, from the space to the tilde, is the same in every encoding the system may
-// use: names of it can be written as their bytes, with nothing decoded (FileList::AsciiName).
-constexpr bool isPrintableAscii(char c)
-{
-    return c >= 0x20 && c < 0x7F;
-}
-inline bool isPrintableAscii(QByteArrayView bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return isPrintableAscii(c); });
-}
-
-} // namespace Listing
-
-// What rows tell of an entry beyond its name.
-struct EntryFacts
-{
-    bool known = false;    // false when the entry could not be asked about (gone, refused)
-    qint64 size = -1;      // bytes; -1 for a folder
-    qint64 modified = 0;   // last modification, seconds since 1970-01-01 UTC
-};
+#include <memory>
 
 class FolderList
 {
@@ -58,6 +37,9 @@ public:
     // Subfolder i's name as the system stores it, and what it knows of the folder.
     virtual QByteArray RawName(qsizetype i) const;
     virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
+    // The subfolders as the formats take them, each by its name: by default through List,
+    // RawName and Facts.
+    virtual std::shared_ptr<const ListedEntries> Entries() const;
 };
 
 class FileList
@@ -76,14 +58,10 @@ public:
     virtual bool Refresh() = 0;
     // File i's name as the system stores it, and its size and time.
     virtual QByteArray RawName(qsizetype i) const { return List(i).toUtf8(); }
-    // File i's name when it is printable ASCII, the same in every encoding the system may use,
-    // so that it can be written without decoding; empty otherwise. Valid while the list stays.
-    virtual QByteArrayView AsciiName(qsizetype i) const { Q_UNUSED(i); return {}; }
-    // File i's name as the system stores it where that is UTF-8 (every system but Windows; a
-    // byte of no valid sequence is shown as U+FFFD), so that it can be written without
-    // decoding; empty otherwise. Valid while the list stays.
-    virtual QByteArrayView Utf8Name(qsizetype i) const { Q_UNUSED(i); return {}; }
     virtual EntryFacts Facts(qsizetype i) const { Q_UNUSED(i); return {}; }
+    // The files as the formats take them: by default through List, RawName and Facts. A list
+    // that holds its names' bytes gives them without a copy.
+    virtual std::shared_ptr<const ListedEntries> Entries() const;
 };
 
 inline QByteArray FolderList::RawName(qsizetype i) const

@@ -77,6 +77,16 @@ QByteArray shownUtf8(QStringView text);
 // The bytes the text stands for on a system whose names are UTF-8: each lone surrogate its
 // own byte again, the rest in UTF-8. A path opened by these bytes is the one the lists read.
 QByteArray losslessBytes(QStringView text);
+// The bytes the system names a path by, for output exactly as on disk: those on a system
+// whose names are 8-bit; Windows' names, UTF-16, in UTF-8.
+inline QByteArray systemBytes(QStringView path)
+{
+#if defined(Q_OS_WIN)
+    return path.toUtf8();
+#else
+    return losslessBytes(path);
+#endif
+}
 
 // The path is the folder or lies below it. A root keeps its trailing separator ("/", "c:\").
 bool isSameOrInside(QStringView path, QStringView folder, QChar separator = QDir::separator(),

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The listing text and its output channel: capitalisation, names, line shapes, appending, failures.
+#include "FolderSection.h"
 #include "ListingFile.h"
 #include "NameList.h"
 #include "ListingText.h"
+#include "Paths.h"
+#include "TreeSection.h"
 #include "ReferenceRules.h"
 #include "TestUtil.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -31,6 +37,8 @@ private slots:
     void asciiItemsAreWrittenAsText();
     void utf8ItemsAreWrittenAsText_data();
     void utf8ItemsAreWrittenAsText();
+    void formatsWriteTheShownText_data();
+    void formatsWriteTheShownText();
     void leafName_data();
     void leafName();
     void pathPrefix_data();
@@ -224,6 +232,110 @@ void TestListingText::utf8ItemsAreWrittenAsText()
     }
 }
 
+namespace {
+
+// Names as a reading gives them; `ascii` says they are all printable ASCII, as a reading can.
+class NameEntries : public ListedEntries
+{
+public:
+    NameEntries(QList<QByteArray> names, bool ascii) : m_names(std::move(names)), m_ascii(ascii) {}
+    qsizetype count() const override { return m_names.size(); }
+    QByteArrayView bytes(qsizetype k) const override { return m_names[k]; }
+    QString shown(qsizetype k) const override { return NameList::decodeShown(m_names[k]); }
+    bool allPrintableAscii() const override { return m_ascii; }
+
+private:
+    QList<QByteArray> m_names;
+    bool m_ascii;
+};
+
+enum class Trim { None, End, Both };
+
+bool openAfresh(ListingFile &out, const QString &path)
+{
+    QFile::remove(path);
+    return out.open(path);
+}
+
+QString trimmedText(const QString &text, Trim trim)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    while (trim == Trim::Both && begin < end && text[begin] == u' ')
+        ++begin;
+    return trim == Trim::None ? text : text.sliced(begin, end - begin);
+}
+
+} // namespace
+
+void TestListingText::formatsWriteTheShownText_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QList<QByteArray> ascii;
+    for (char c = 0x20; c < 0x7F; ++c)
+        ascii.append(QByteArray(" ") + c + "a" + c + c + " ");
+    QTest::newRow("every printable character") << ascii;
+    QTest::newRow("mixed") << QList<QByteArray>{"  lead.TXT", "trail.txt  ", "caf\xc3\xa9 ",
+                                                " \xc3\x89" "COLE ", "caf\xe9.txt", "  \xff ", "tab\there",
+                                                "\xc2\x85" "next", "plain", "   ", "\xe6\x9d\xb1 mAp"};
+    QTest::newRow("nothing") << QList<QByteArray>{};
+}
+
+// Every text format writes what the rule makes of the names as shown, trimmed as the listing
+// trims them: whether a name is written from its bytes is the format's business alone.
+void TestListingText::formatsWriteTheShownText()
+{
+    QFETCH(QList<QByteArray>, names);
+    const bool allAscii = std::all_of(names.cbegin(), names.cend(), [](const QByteArray &name) { return isPrintableAscii(name); });
+    const QString folder = NameList::decode("/Top/caf\xe9 \xc3\xa9t\xc3\xa9");
+    const QString shown = Paths::shown(folder);
+    struct Case
+    {
+        const char *name;
+        std::function<std::unique_ptr<ListingFormat>(ListingFile &)> make;
+        QString title, prefix;
+        QStringView indent;
+        Trim trim;
+        bool skipsEmpty;
+    };
+    const QString leaf = LeafName(shown, u'/');
+    const QString joined = ProperCase(PathPrefix(shown, u'/'));
+    const QList<Case> cases = {
+        {"tree names", [](ListingFile &out) { return std::make_unique<TreeSection>(out, TreeSection::Titles::Names); },
+         leaf, {}, QStringView(TreeIndent), Trim::None, true},
+        {"tree paths", [](ListingFile &out) { return std::make_unique<TreeSection>(out, TreeSection::Titles::Paths); },
+         shown, joined, QStringView(TreeIndent), Trim::None, true},
+        {"file names", [](ListingFile &out) { return std::make_unique<FolderSection>(out, FolderSection::Kind::FileNames); },
+         leaf, {}, QStringView(FolderIndent), Trim::Both, false},
+        {"file paths", [](ListingFile &out) { return std::make_unique<FolderSection>(out, FolderSection::Kind::FilePaths); },
+         shown, joined, QStringView(FolderIndent), Trim::End, false},
+        {"folder names", [](ListingFile &out) { return std::make_unique<FolderSection>(out, FolderSection::Kind::FolderNames); },
+         shown, {}, QStringView(FolderIndent), Trim::None, false},
+    };
+    for (const Case &c : cases) {
+        for (const bool hinted : {false, true}) {
+            if (hinted && !allAscii)
+                continue;
+            const QString formatPath = m_dir.filePath(QStringLiteral("format.txt"));
+            const QString textPath = m_dir.filePath(QStringLiteral("text.txt"));
+            ListingFile viaFormat, viaText;
+            QVERIFY(openAfresh(viaFormat, formatPath) && openAfresh(viaText, textPath));
+            QCOMPARE(c.make(viaFormat)->write({folder, u'/', false}, NameEntries(names, hinted)), qint64(names.size()));
+            if (!names.isEmpty() || !c.skipsEmpty) {
+                writeSectionHead(viaText, c.title);
+                for (qsizetype k = 0; k < names.size(); ++k)
+                    writeItem(viaText, c.indent, k + 1, c.prefix, ProperCase(trimmedText(NameList::decodeShown(names[k]), c.trim)));
+                writeSectionTail(viaText);
+            }
+            QVERIFY(viaFormat.close());
+            QVERIFY(viaText.close());
+            QVERIFY2(TestUtil::readAll(formatPath) == TestUtil::readAll(textPath), c.name);
+        }
+    }
+}
+
 void TestListingText::leafName_data()
 {
     QTest::addColumn<QString>("path");
@@ -290,9 +402,9 @@ void TestListingText::lineShapes()
     ListingFile out;
     QVERIFY(out.open(path));
     writeSectionHead(out, u"");
-    writeItem(out, FolderIndent, 9, u"Nine");
-    writeItem(out, FolderIndent, 10, u"Ten");
-    writeItem(out, TreeIndent, 40000, u"Far");
+    writeItem(out, FolderIndent, 9, QStringView(), u"Nine");
+    writeItem(out, FolderIndent, 10, QStringView(), u"Ten");
+    writeItem(out, TreeIndent, 40000, QStringView(), u"Far");
     writeSectionTail(out);
     writeFooter(out);
     QVERIFY(out.close());

@@ -4,9 +4,9 @@
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
 #include "FilePattern.h"
-#include "FilteredFileList.h"
-#include "FilteredFolderList.h"
 #include "FolderCache.h"
+#include "ListingChoice.h"
+#include "ListingFilters.h"
 #include "TestUtil.h"
 
 #include <QTest>
@@ -44,6 +44,15 @@ Names rawNames(const List &list)
     return names;
 }
 
+Names rawNames(const ListedEntries &entries)
+{
+    Names names;
+    for (qsizetype k = 0; k < entries.count(); ++k)
+        names.append(entries.bytes(k).toByteArray());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 QString argument(const QByteArray &bytes)
 {
     return DiskFolderList::fromBytes(bytes); // as the command line takes its arguments
@@ -62,8 +71,14 @@ private slots:
     void patternOfBytes();
     void excludedByBytes_data();
     void excludedByBytes();
+    void treePatternOfBytes_data() { patternOfBytes_data(); }
+    void treePatternOfBytes();
+    void treeExcludedByBytes_data() { excludedByBytes_data(); }
+    void treeExcludedByBytes();
 
 private:
+    Names treePaths(const QString &pattern, const ListingFilters &filters);
+
     QTemporaryDir m_dir;
     QByteArray m_root;
 };
@@ -76,8 +91,10 @@ void TestPatterns::initTestCase()
     QVERIFY(::mkdir(m_root.constData(), 0755) == 0);
     for (const QByteArray &name : Files)
         QVERIFY2(::close(::open((m_root + '/' + name).constData(), O_CREAT | O_WRONLY, 0644)) == 0, name.constData());
-    for (const QByteArray &name : Folders)
+    for (const QByteArray &name : Folders) {
         QVERIFY2(::mkdir((m_root + '/' + name).constData(), 0755) == 0, name.constData());
+        QVERIFY(::close(::open((m_root + '/' + name + "/in.txt").constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+    }
 #else
     QSKIP("names that are not valid UTF-8 are POSIX names");
 #endif
@@ -133,14 +150,60 @@ void TestPatterns::excludedByBytes()
     QFETCH(Names, files);
     QFETCH(Names, folders);
     DiskLists lists;
-    const FilePattern pattern(argument(excluded));
-    FilteredFolderList dir(lists.dir, pattern, true, -1);
-    FilteredFileList fileList(lists.files, pattern);
-    QVERIFY(dir.SetPath(argument(m_root)));
+    ListingFilters filters;
+    filters.excluded = FilePattern(argument(excluded));
+    filters.excluding = true;
+    QVERIFY(lists.dir.SetPath(argument(m_root)));
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
-    QCOMPARE(rawNames(fileList), files);
-    QCOMPARE(rawNames(dir), folders);
+    QCOMPARE(rawNames(*filters.withoutExcluded(lists.files.Entries())), files);
+    QCOMPARE(rawNames(*filters.withoutExcluded(lists.dir.Entries())), folders);
+}
+
+// The paths a tree listing of the folder gives, below the folder, as the system stores them.
+Names TestPatterns::treePaths(const QString &pattern, const ListingFilters &filters)
+{
+    const QString output = m_dir.filePath(QStringLiteral("lines"));
+    QFile::remove(output);
+    DiskLists lists;
+    lists.files.SetPattern(pattern);
+    if (!lists.dir.SetPath(argument(m_root)))
+        return {};
+    Listing::Choice choice{Listing::Mode::Paths, true, Listing::Format::Lines};
+    choice.filters = filters;
+    if (!Listing::writeListing(output, choice, lists.dir, lists.files).ok)
+        return {};
+    Names paths = TestUtil::readAll(output).split('\n');
+    paths.removeAll(QByteArray());
+    for (QByteArray &path : paths)
+        path.remove(0, m_root.size() + 1);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// A tree listing takes the same files as the file list, by the same pattern.
+void TestPatterns::treePatternOfBytes()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(Names, matched);
+    std::sort(matched.begin(), matched.end());
+    QCOMPARE(treePaths(argument(pattern), {}), matched);
+}
+
+// And it leaves out the same files and folders, with what is in them.
+void TestPatterns::treeExcludedByBytes()
+{
+    QFETCH(QByteArray, excluded);
+    QFETCH(Names, files);
+    QFETCH(Names, folders);
+    ListingFilters filters;
+    filters.excluded = FilePattern(argument(excluded));
+    filters.excluding = true;
+    Names expected = files;
+    for (const QByteArray &folder : folders)
+        expected.append(folder + "/in.txt");
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(treePaths(QStringLiteral("*.*"), filters), expected);
 }
 
 QTEST_GUILESS_MAIN(TestPatterns)

@@ -4,7 +4,7 @@
 // is read ahead stays within its bound however wide the tree, and the readers stop with the walk.
 #include "DiskTreeSource.h"
 #include "ListingFile.h"
-#include "ListingRows.h"
+#include "CsvRows.h"
 #include "ReaderPool.h"
 #include "TestUtil.h"
 #include "TreeListings.h"
@@ -157,9 +157,9 @@ QByteArray listTree(const QString &start, Kind kind, int readers, const QString 
         TreeWalk::Filters filters;
         filters.pattern = FilePattern(pattern);
         walk.setFilters(std::move(filters));
-        std::optional<RowWriter> rows;
+        std::optional<CsvRows> rows;
         if (kind == Kind::Csv)
-            walk.setRows(&rows.emplace(out, Listing::Format::Csv));
+            walk.setFormat(&rows.emplace(out));
         kind == Kind::Names ? walk.ListTreeNames(start) : walk.ListTreePaths(start);
     }
     if (!out.close())

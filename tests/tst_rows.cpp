@@ -6,6 +6,8 @@
 #include "FolderCache.h"
 #include "ListingChoice.h"
 #include "ListingFile.h"
+#include "CsvRows.h"
+#include "JsonLinesRows.h"
 #include "ListingRows.h"
 #include "TestUtil.h"
 #include "DiskTreeSource.h"
@@ -20,6 +22,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -430,8 +433,12 @@ void TestRows::realFolderReadsBack()
         FolderCache::Hold hold(lists.cache);
         DiskTreeSource source;
         TreeWalk walk(source, file);
-        RowWriter rows(file, Format(format));
-        walk.setRows(&rows);
+        std::unique_ptr<RowWriter> rows;
+        if (format == int(Format::Csv))
+            rows = std::make_unique<CsvRows>(file);
+        else
+            rows = std::make_unique<JsonLinesRows>(file);
+        walk.setFormat(rows.get());
         walk.ListTreePaths(lists.dir.Path());
         QCOMPARE(walk.entriesListed(), 2 * names.size());
         QVERIFY(file.close());

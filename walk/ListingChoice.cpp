@@ -2,30 +2,55 @@
 // Which listing a set of choices makes: the window's and the command line's one decision.
 #include "ListingChoice.h"
 
+#include "CsvRows.h"
 #include "DiskTreeSource.h"
 #include "FolderListings.h"
+#include "JsonLinesRows.h"
 #include "ListingFile.h"
 #include "Lists.h"
+#include "PathLines.h"
 
+#include <memory>
 #include <optional>
 
 namespace Listing {
 
+namespace {
+
+// The format of every format but text, whose sections differ by listing.
+std::unique_ptr<ListingFormat> formatOf(ListingFile &out, Format format)
+{
+    switch (format) {
+    case Format::Csv:
+        return std::make_unique<CsvRows>(out);
+    case Format::Jsonl:
+        return std::make_unique<JsonLinesRows>(out);
+    case Format::Lines:
+        return std::make_unique<PathLines>(out, '\n');
+    case Format::NulLines:
+        return std::make_unique<PathLines>(out, '\0');
+    case Format::Text:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking)
 {
-    const bool rows = choice.format != Format::Text;
+    // A CSV file's header is settled first: a file refused has nothing written to it.
+    const std::unique_ptr<ListingFormat> format = formatOf(out, choice.format);
+    if (out.hasFailed())
+        return;
     if (choice.tree && choice.mode != Mode::Folders) {
         std::optional<DiskTreeSource> disk;
         TreeSource &source = walking.source ? *walking.source : disk.emplace();
         TreeWalk walk(source, out, walking.hooks);
-        TreeWalk::Filters filters;
+        ListingFilters filters = choice.filters;
         filters.pattern = FilePattern(files.Pattern());
         walk.setFilters(std::move(filters));
-        std::optional<RowWriter> rowWriter;
-        if (rows)
-            walk.setRows(&rowWriter.emplace(out, choice.format));
-        if (out.hasFailed())
-            return; // a file refused before the walk: nothing to walk for
+        walk.setFormat(format.get());
         if (walking.prepare)
             walking.prepare(walk);
         if (choice.mode == Mode::Names)
@@ -34,17 +59,18 @@ void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileL
             walk.ListTreePaths(dir.Path());
         return;
     }
-    // Rows carry each entry's folder and full path: both file listings give the same rows.
-    if (rows && choice.mode == Mode::Folders)
-        ListFolderRows(out, choice.format, dir);
-    else if (rows)
-        ListFileRows(out, choice.format, dir, files);
+    // The file list has its pattern applied: only exclusions are left to apply.
+    const bool folders = choice.mode == Mode::Folders;
+    const std::shared_ptr<const ListedEntries> entries = choice.filters.withoutExcluded(folders ? dir.Entries() : files.Entries());
+    // Rows and lines carry each entry's full path: both file listings give the same.
+    if (format)
+        format->write({dir.Path(), dir.Separator(), folders}, *entries);
     else if (choice.mode == Mode::Names)
-        ListFileNames(out, dir, files);
+        ListFileNames(out, dir, *entries);
     else if (choice.mode == Mode::Paths)
-        ListFilePaths(out, dir, files);
+        ListFilePaths(out, dir, *entries);
     else
-        ListFolderNames(out, dir);
+        ListFolderNames(out, dir, *entries);
 }
 
 ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files,

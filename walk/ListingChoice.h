@@ -2,7 +2,8 @@
 // Which listing a set of choices makes: the window's and the command line's one decision.
 #pragma once
 
-#include "ListingRows.h"
+#include "ListingFilters.h"
+#include "ListingFormat.h"
 #include "TreeListings.h"
 
 #include <QString>
@@ -33,11 +34,14 @@ struct Choice
     // this goes with Names and Paths alone.
     bool tree = false;
     Format format = Format::Text;
+    // What is left out besides what the file list's pattern leaves out: files and folders an
+    // exclusion matches, folders below a depth (a tree's). Its own pattern is not asked.
+    ListingFilters filters = {};
 };
 
 // How a tree listing reads and reports: its folders come from `source` (the disk's readers
-// when null); it yields and counts through the hooks; `prepare` may set it up further (its
-// filters among them: the file list's pattern otherwise) before it starts.
+// when null); it yields and counts through the hooks; `prepare` may set it up further before
+// it starts.
 struct Walking
 {
     TreeSource *source = nullptr;
@@ -48,7 +52,7 @@ struct Walking
 // Writes the listing the choices make into a listing file that is open and stays so: the
 // file list's names or full paths, or the folder list's subfolders, for the one folder or
 // (with `tree`) for each folder of the tree below the folder list's folder; as text sections,
-// or as rows in another format.
+// as rows or as path lines.
 void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking = {});
 
 // The same, into the listing file at the path: opened for appending, written and closed.

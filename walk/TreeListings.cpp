@@ -3,15 +3,11 @@
 // come from a source that only reads.
 #include "TreeListings.h"
 
-#include "ListingFile.h"
-#include "ListingRows.h"
-#include "ListingText.h"
+#include "ListedFiles.h"
 #include "Paths.h"
-#include "ReadingFiles.h"
+#include "TreeSection.h"
 
 #include <algorithm>
-
-using namespace Listing;
 
 namespace {
 
@@ -83,7 +79,9 @@ void TreeWalk::ListTreePaths(const QString &folder)
 // A post-order walk with a stack of its own, not recursion: any depth is walked.
 void TreeWalk::walk(Mode mode, const QString &folder)
 {
-    if (m_rows)
+    TreeSection text(m_out, mode == Mode::Names ? TreeSection::Titles::Names : TreeSection::Titles::Paths);
+    ListingFormat &format = m_format ? *m_format : text;
+    if (format.needsFacts())
         m_source.wantFacts();
     if (m_bounds.oneFileSystem) // before its subfolders are known, even when read ahead
         m_fileSystem = m_source.fileSystem(folder, {});
@@ -117,7 +115,7 @@ void TreeWalk::walk(Mode mode, const QString &folder)
             m_chain.remove(frame.identity);
         m_frames.pop_back();
         if (!m_abandoned)
-            writeFolderSection(mode, *node);
+            writeFiles(format, *node);
         if (m_frames.empty())
             break;
         m_frames.back().node->children[std::size_t(m_frames.back().next)].reset();
@@ -228,13 +226,13 @@ void TreeWalk::makeChildren(Node &node)
     if (node.place && m_placesHeld < MostPlacesHeld)
         place = std::make_shared<HeldPlace>(std::move(node.place), &m_placesHeld);
     node.place.reset();
-    if (!node.contents || (m_filters.maxDepth >= 0 && node.depth >= m_filters.maxDepth))
+    if (!node.contents || !m_filters.goesBelow(node.depth))
         return;
     const NameList &folders = node.contents->folders;
     const QString prefix = Paths::withSeparator(node.path, m_separator);
     node.children.reserve(std::size_t(folders.size()));
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        if ((m_filters.excluding && m_filters.excluded.matches(folders.shown(i))) || !withinBounds(node, i))
+        if (m_filters.leavesOut(folders.at(i)) || !withinBounds(node, i))
             continue;
         auto child = std::make_unique<Node>();
         const QString name = folders.at(i);
@@ -356,73 +354,17 @@ void TreeWalk::forget(Node &node)
     }
 }
 
-void TreeWalk::writeFolderSection(Mode mode, const Node &node)
+// A folder with no file listed is not written at all, and not shown.
+void TreeWalk::writeFiles(ListingFormat &format, const Node &node)
 {
-    const FolderContents &contents = *node.contents;
-    const NameList &names = contents.files;
-    const bool all = m_filters.pattern.matchesEverything() && !m_filters.excluding;
-    QList<quint32> kept;
-    if (!all) {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString shown = names.shown(i);
-            if (m_filters.pattern.matches(shown) && !(m_filters.excluding && m_filters.excluded.matches(shown)))
-                kept.append(quint32(i));
-        }
-    }
-    const qsizetype count = all ? names.size() : kept.size();
-    if (count == 0)
+    bool all = false;
+    QList<quint32> kept = m_filters.filesKept(node.contents->files, &all);
+    if ((all ? node.contents->files.size() : kept.size()) == 0)
         return;
-    const QString &folder = node.path;
     if (m_hooks.at)
-        m_hooks.at(folder, node.contents);
-    const ReadingFiles files(folder, node.contents, std::move(kept), all);
-
-    if (m_writeFiles) {
-        m_entries += m_writeFiles(folder, files);
-        if (m_hooks.counted)
-            m_hooks.counted(m_entries);
-        return;
-    }
-    if (m_rows) {
-        m_entries += m_rows->writeFiles(folder, files, m_separator);
-        if (m_hooks.counted)
-            m_hooks.counted(m_entries);
-        return;
-    }
-    // Undecodable bytes of the folder's path are shown as U+FFFD.
-    const QString shown = Paths::shown(folder);
-    const QString title = mode == Mode::Names ? LeafName(shown, m_separator) : shown;
-    // The path ends in its separator, so it is capitalised once for the whole section.
-    const QString path = mode == Mode::Paths ? PathPrefix(shown, m_separator) : QString();
-    const bool utf8 = m_out.writesUtf8();
-    QString prefix; // capitalised as text, for the names that are not written from their bytes
-    QByteArray encodedPrefix;
-    if (utf8) {
-        // Capitalised and written from the path's UTF-8, as the names are.
-        encodedPrefix = properCasedUtf8(path.toUtf8());
-        writeSectionHead(m_out, Utf8Name{title.toUtf8()});
-    } else {
-        prefix = ProperCase(path);
-        encodedPrefix = m_out.encoded(prefix);
-        writeSectionHead(m_out, title);
-    }
-    for (qsizetype k = 0; k < count; ++k) {
-        // Names are written from their bytes, with nothing decoded, where the system allows.
-        const QByteArrayView ascii = files.AsciiName(k);
-        const QByteArrayView bytes = ascii.isEmpty() && utf8 ? files.Utf8Name(k) : QByteArrayView();
-        if (!ascii.isEmpty())
-            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, ascii);
-        else if (!bytes.isEmpty())
-            writeItem(m_out, TreeIndent, k + 1, encodedPrefix, Utf8Name{bytes});
-        else {
-            if (prefix.isEmpty())
-                prefix = ProperCase(path);
-            writeItem(m_out, TreeIndent, k + 1, prefix, ProperCase(files.List(k)));
-        }
-        ++m_entries;
-        if (m_hooks.counted)
-            m_hooks.counted(m_entries);
-    }
-    writeSectionTail(m_out);
-    m_out.endSection();
+        m_hooks.at(node.path, node.contents);
+    ListingFormat::Written written;
+    if (m_hooks.counted)
+        written = [this](qint64 count) { m_hooks.counted(m_entries + count); };
+    m_entries += format.write({node.path, m_separator, false}, ListedFiles(node.contents, std::move(kept), all), written);
 }

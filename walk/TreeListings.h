@@ -3,7 +3,7 @@
 // subfolder first) and writes; the folders come from a source that only reads.
 #pragma once
 
-#include "FilePattern.h"
+#include "ListingFilters.h"
 #include "TreeSource.h"
 
 #include <QByteArray>
@@ -17,9 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-class FileList;
 class ListingFile;
-class RowWriter;
+class ListingFormat;
 
 // The walk owns its order and all its state: the folders it stands in, the identities it has
 // walked, the links it followed. It asks its source for the folders it will need next, as far
@@ -38,14 +37,7 @@ public:
         std::function<void(const QString &folder, const std::shared_ptr<const FolderContents> &contents)> at;
     };
     // What a walk lists of each folder's reading.
-    struct Filters
-    {
-        FilePattern pattern; // the files listed
-        // Files and subfolders whose names it matches are left out, with all below them.
-        FilePattern excluded;
-        bool excluding = false;
-        int maxDepth = -1; // levels of subfolders below the start; -1: any
-    };
+    using Filters = ListingFilters;
     // Which folders a walk goes into besides plain subfolders: those a link leads to, and
     // those on another file system than the start's.
     struct Bounds
@@ -67,20 +59,14 @@ public:
     void ListTreeNames(const QString &folder);
     void ListTreePaths(const QString &folder);
 
-    // Rows instead of text sections (the same for both listings); null for text.
-    void setRows(RowWriter *rows) { m_rows = rows; }
+    // Writes each folder's files in another format than text sections (rows, lines: the same
+    // for both listings); null for text.
+    void setFormat(ListingFormat *format) { m_format = format; }
     // Told of each folder the walk could not enter, with the system's reason; the walk goes on.
     void setSkipped(std::function<void(const QString &folder, const QString &reason)> skipped)
     {
         m_skipped = std::move(skipped);
     }
-    // Writes a folder's files in a form of the caller's own instead of a section, and returns
-    // how many it wrote.
-    void setFileWriter(std::function<qint64(const QString &folder, const FileList &files)> writer)
-    {
-        m_writeFiles = std::move(writer);
-    }
-
     qint64 entriesListed() const { return m_entries; }
     bool abandoned() const { return m_abandoned; }
     // Readings taken from the source in this walk, for tests: one a folder.
@@ -117,7 +103,7 @@ private:
     void arrive(Reading reading);
     void await(Node &node);
     void forget(Node &node);
-    void writeFolderSection(Mode mode, const Node &node);
+    void writeFiles(ListingFormat &format, const Node &node);
 
     TreeSource &m_source;
     ListingFile &m_out;
@@ -127,9 +113,8 @@ private:
     QByteArray m_fileSystem; // the start's, with oneFileSystem
     QSet<QString> m_refused; // real paths of the folders that refused to be opened
     QChar m_separator;
-    RowWriter *m_rows = nullptr;
+    ListingFormat *m_format = nullptr;
     std::function<void(const QString &, const QString &)> m_skipped;
-    std::function<qint64(const QString &, const FileList &)> m_writeFiles;
 
     std::unique_ptr<Node> m_top;
     std::vector<Frame> m_frames;
