@@ -5,33 +5,40 @@
 #include "DiskTreeSource.h"
 #include "FolderListings.h"
 #include "ListingFile.h"
+#include "ListingRun.h"
 #include "Lists.h"
 
 #include <optional>
 
 namespace Listing {
 
+void writeTreeListing(ListingFile &out, const Choice &choice, const QString &folder, const QString &pattern,
+                      const Walking &walking)
+{
+    std::optional<DiskTreeSource> disk;
+    TreeSource &source = walking.source ? *walking.source : disk.emplace();
+    TreeWalk walk(source, out, walking.hooks);
+    TreeWalk::Filters filters;
+    filters.pattern = FilePattern(pattern);
+    walk.setFilters(std::move(filters));
+    std::optional<RowWriter> rowWriter;
+    if (choice.format != Format::Text)
+        walk.setRows(&rowWriter.emplace(out, choice.format));
+    if (out.hasFailed())
+        return; // a file refused before the walk: nothing to walk for
+    if (walking.prepare)
+        walking.prepare(walk);
+    if (choice.mode == Mode::Names)
+        walk.ListTreeNames(folder);
+    else
+        walk.ListTreePaths(folder);
+}
+
 void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking)
 {
     const bool rows = choice.format != Format::Text;
     if (choice.tree && choice.mode != Mode::Folders) {
-        std::optional<DiskTreeSource> disk;
-        TreeSource &source = walking.source ? *walking.source : disk.emplace();
-        TreeWalk walk(source, out, walking.hooks);
-        TreeWalk::Filters filters;
-        filters.pattern = FilePattern(files.Pattern());
-        walk.setFilters(std::move(filters));
-        std::optional<RowWriter> rowWriter;
-        if (rows)
-            walk.setRows(&rowWriter.emplace(out, choice.format));
-        if (out.hasFailed())
-            return; // a file refused before the walk: nothing to walk for
-        if (walking.prepare)
-            walking.prepare(walk);
-        if (choice.mode == Mode::Names)
-            walk.ListTreeNames(dir.Path());
-        else
-            walk.ListTreePaths(dir.Path());
+        writeTreeListing(out, choice, dir.Path(), files.Pattern(), walking);
         return;
     }
     // Rows carry each entry's folder and full path: both file listings give the same rows.
@@ -50,12 +57,7 @@ void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileL
 ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files,
                            const Walking &walking)
 {
-    ListingFile out;
-    if (out.open(outputPath)) {
-        writeListing(out, choice, dir, files, walking);
-        out.close();
-    }
-    return {!out.hasFailed(), outputPath, out.errorString(), out.lockWaitedOut()};
+    return ListingRun(outputPath).run(choice, dir, files, walking);
 }
 
 } // namespace Listing
