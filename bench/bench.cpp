@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QListView>
 #include <QRadioButton>
 #include <QTimer>
@@ -171,7 +172,11 @@ int main(int argc, char **argv)
             while (!painted.done)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        form.Command1_Click(); // returns once the listing is closed: its last byte is written
+        QEventLoop walking;
+        QObject::connect(&form, &Form1::listingEnded, &walking, &QEventLoop::quit);
+        form.Command1_Click();
+        if (form.isWalking())
+            walking.exec(); // until the listing is closed: its last byte is written
         const auto listed = std::chrono::steady_clock::now();
         const qint64 cpu = cpuMicros() - dialog.cpuAnswered;
         const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(listed - dialog.answered).count();

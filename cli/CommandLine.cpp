@@ -10,6 +10,7 @@
 #include "FolderCache.h"
 #include "ListingChoice.h"
 #include "ListingFile.h"
+#include "ListingRun.h"
 #include "ListingText.h"
 #include "Paths.h"
 #include "TreeListings.h"
@@ -378,7 +379,7 @@ bool takeValue(const QStringList &arguments, qsizetype &i, QStringView option, Q
 }
 
 void writeListing(const Options &options, Listing::Format format, FolderList &dir, FileList &files, ListingFile &out,
-                  Progress &progress, bool *skipped)
+                  Progress &progress, ListingRun &run)
 {
     Listing::Choice choice{options.mode, options.tree, format};
     if (options.lines)
@@ -405,13 +406,9 @@ void writeListing(const Options &options, Listing::Format format, FolderList &di
         progress.entries(count);
     };
     walking.prepare = [&](TreeWalk &walk) {
-        walk.setSkipped([&progress, skipped](const QString &folder, const QString &reason) {
-            *skipped = true;
-            progress.message(cannotOpen(folder, reason));
-        });
         walk.setBounds(options.bounds);
     };
-    Listing::writeListing(out, choice, dir, files, walking);
+    Listing::writeListing(out, choice, dir, files, run.walking(std::move(walking)));
 }
 
 } // namespace
@@ -637,43 +634,35 @@ int run(const Options &options)
         return NotWritten;
     }
 
-    ListingFile out;
-    const bool opened = options.output.isEmpty() ? out.openStandardOutput() : out.open(options.output);
-    if (!opened) {
-        say(QStringLiteral("varmeno: cannot write file %1: %2.\n")
-                .arg(outputName(options), withoutFinalPeriod(out.errorString())));
-        return NotWritten;
-    }
     const Listing::Format format = options.format ? *options.format
                                    : options.output.isEmpty() ? Listing::Format::Text
                                                               : Listing::formatFor(options.output);
-    bool skipped = false;
+    ListingRun listing(options.output, options.output.isEmpty() ? ListingRun::Target::StandardOutput : ListingRun::Target::File);
+    listing.setFooter(format == Listing::Format::Text && !options.lines);
+    ListingResult result;
     {
         // Not over the listing itself: both on one terminal would mix.
         Progress progress(isTerminal(stderr) && !(options.output.isEmpty() && isTerminal(stdout)));
-        writeListing(options, format, dir, files, out, progress, &skipped);
+        listing.setSkipped([&progress](const QString &skipped, const QString &reason) { progress.message(cannotOpen(skipped, reason)); });
+        result = listing.run([&](ListingFile &out) { writeListing(options, format, dir, files, out, progress, listing); });
     }
-    if (format == Listing::Format::Text && !options.lines && !out.readerGone())
-        Listing::writeFooter(out);
-    const bool closed = out.close();
-    if (out.readerGone())
+    if (result.readerGone)
         endAsReaderLeft();
-    if (out.lockWaitedOut())
+    if (result.lockWaitedOut)
         say(QStringLiteral("varmeno: %1 stayed locked by another program for %2 seconds: the listing was written without the lock.\n")
                 .arg(outputName(options))
                 .arg(ListingFile::LockWaitSeconds));
-    if (!closed) {
-        const qint64 lost = out.linesLost();
-        if (lost == 0) // refused before the listing wrote
-            say(QStringLiteral("varmeno: cannot write file %1: %2.\n").arg(outputName(options), withoutFinalPeriod(out.errorString())));
+    if (!result.ok) {
+        if (result.linesLost == 0) // refused before the listing wrote
+            say(QStringLiteral("varmeno: cannot write file %1: %2.\n").arg(outputName(options), withoutFinalPeriod(result.reason)));
         else
             say(QStringLiteral("varmeno: %1 could not be written to %2: %3.\n")
-                    .arg(counted(lost, "line", "lines"), outputName(options), withoutFinalPeriod(out.errorString())));
+                    .arg(counted(result.linesLost, "line", "lines"), outputName(options), withoutFinalPeriod(result.reason)));
         return NotWritten;
     }
     if (const int signal = interruptedBy.load())
         endAsInterrupted(signal);
-    return skipped ? NotWritten : Written;
+    return result.skipped.isEmpty() ? Written : NotWritten;
 }
 
 int execute(const QStringList &arguments)

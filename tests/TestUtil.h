@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,17 @@
 #endif
 
 namespace TestUtil {
+
+// Serves the event loop until the window's listing has ended (a tree's walk runs on a thread
+// of its own); false when it has not within a minute.
+template<typename Window>
+bool listingEnded(const Window &window)
+{
+    const QDeadlineTimer deadline(60000);
+    while (window.isWalking() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !window.isWalking();
+}
 
 // A path in the lists' own form: native separators, and on Windows the drive as "c:\".
 inline QString native(const QString &path)

@@ -689,6 +689,7 @@ void TestAppenders::windowSaysSoWhenLockNeverReleased()
         if (tree)
             form.controls().Check1->click();
         form.Command1_Click();
+        QVERIFY(TestUtil::listingEnded(form));
         holder.release(); // the footer at the close does not wait
         form.close();
     }

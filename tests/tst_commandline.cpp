@@ -308,6 +308,7 @@ void TestCommandLine::sameBytesAsTheWindow()
             emit ui.Combo1->textActivated(ui.Combo1->currentText());
         }
         form.Command1_Click();
+        QVERIFY(TestUtil::listingEnded(form));
         form.close();
     }
     QStringList arguments = {QStringLiteral("--list"), mode, QStringLiteral("--output"), byCommand};

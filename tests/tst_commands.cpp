@@ -7,6 +7,7 @@
 #include "DiskFolderList.h"
 #include "ListingText.h"
 #include "AnsweringSaveDialog.h"
+#include "HeldTreeSource.h"
 #include "TestUtil.h"
 
 #include <QAbstractItemModelTester>
@@ -93,6 +94,12 @@ private:
     QString file(const QString &name) const { return m_out->filePath(name); }
     void choosePattern(const QString &pattern);
     void openFolder(const QString &path);
+    // Make List, and the listing it makes ended.
+    bool makeList()
+    {
+        ui().Command1->click();
+        return TestUtil::listingEnded(form());
+    }
 
     QTemporaryDir *m_tree = nullptr;
     QTemporaryDir *m_out = nullptr;
@@ -146,7 +153,7 @@ void TestCommands::walkThrough()
 {
     choosePattern(QStringLiteral(" *.mp3"));
     m_dialog->answer(file(QStringLiteral("list.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     QVERIFY(ui().Command1->isEnabled());
     QCOMPARE(form().outputFile(), file(QStringLiteral("list.txt")));
     ui().Command2->click();
@@ -158,7 +165,7 @@ void TestCommands::walkThrough()
 void TestCommands::cancelThenExitTouchesNothing()
 {
     m_dialog->answer(QString());
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(m_dialog->shown, 1);
     QVERIFY(ui().Command1->isEnabled());
     QVERIFY(form().outputFile().isEmpty());
@@ -173,8 +180,8 @@ void TestCommands::twoListingsOneFooter()
     ui().Option2->click();
     m_dialog->answer(file(QStringLiteral("a.txt")));
     m_dialog->answer(file(QStringLiteral("a.txt")));
-    ui().Command1->click();
-    ui().Command1->click();
+    QVERIFY(makeList());
+    QVERIFY(makeList());
     form().close();
     const QString folder = TestUtil::native(m_tree->filePath(QStringLiteral("music")));
     const QString cased = Listing::ProperCase(folder);
@@ -187,8 +194,8 @@ void TestCommands::onlyLastFileIsFooted()
 {
     m_dialog->answer(file(QStringLiteral("a.txt")));
     m_dialog->answer(file(QStringLiteral("b.txt")));
-    ui().Command1->click();
-    ui().Command1->click();
+    QVERIFY(makeList());
+    QVERIFY(makeList());
     ui().Command2->click();
     const QStringList one = section("music", {"  1. B Side.Mp3", "  2. Cover.Jpg", "  3. Intro.Mp3"});
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("a.txt"))), lines(one));
@@ -201,7 +208,7 @@ void TestCommands::folderNamesMode()
     ui().Option3->click();
     QVERIFY(!ui().Check1->isChecked());
     m_dialog->answer(file(QStringLiteral("dirs.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     const QString folder = TestUtil::native(m_tree->filePath(QStringLiteral("music")));
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("dirs.txt"))),
              lines(section(folder, {"  1. Demos", "  2. Live", "  3. Old"})));
@@ -214,7 +221,7 @@ void TestCommands::treeListingThroughWindow()
     ui().Check1->click();
     m_dialog->answer(file(QStringLiteral("tree.txt")));
     const QString start = form().folderList().Path();
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("tree.txt"))),
              lines(section("old", {" 1. A.Mp3", " 2. B.Mp3"})
                    + section("live", {" 1. One.Mp3", " 2. Three.Mp3", " 3. Two.Mp3"})
@@ -232,7 +239,10 @@ void TestCommands::closeDuringTreeWalk()
 {
     ui().Check1->click();
     m_dialog->answer(file(QStringLiteral("tree.txt")));
-    // Close as soon as the first section is written, from inside the walk's yield.
+    // The walk waits before its second section until the window has been closed.
+    HeldTreeSource source;
+    source.holdAt(QStringLiteral("live"));
+    form().setTreeSource(&source);
     bool listing = false, browsing = true, exitLive = false;
     QTimer closer;
     closer.setInterval(0);
@@ -244,9 +254,10 @@ void TestCommands::closeDuringTreeWalk()
         browsing = ui().Dir1->isEnabled() || ui().Drive1->isEnabled() || ui().Combo1->isEnabled();
         exitLive = ui().Command2->isEnabled();
         form().close();
+        source.release();
     });
     closer.start();
-    ui().Command1->click();
+    QVERIFY(makeList());
     QVERIFY(!listing);
     QVERIFY(!browsing);
     QVERIFY(exitLive);
@@ -269,7 +280,7 @@ void TestCommands::viewsFollowAWalkAtScreenRate()
     QSignalSpy fileResets(ui().File1->model(), &QAbstractItemModel::modelReset);
     QElapsedTimer walking;
     walking.start();
-    ui().Command1->click();
+    QVERIFY(makeList());
     const qint64 frames = walking.elapsed() / 16 + 2;
     QCOMPARE(ui().Label2->text(), QStringLiteral(" %1").arg(Folders));
     QVERIFY2(folderResets.count() <= frames, qPrintable(QString::number(folderResets.count())));
@@ -286,6 +297,10 @@ void TestCommands::dropDuringAWalkIsIgnored()
     const QString start = form().folderList().Path();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(m_out->path())});
+    // The walk waits before its first folder until the drop has been tried.
+    HeldTreeSource source;
+    source.holdAt(QStringLiteral("music"));
+    form().setTreeSource(&source);
     bool refused = false;
     QTimer dropper;
     dropper.setInterval(0);
@@ -298,9 +313,10 @@ void TestCommands::dropDuringAWalkIsIgnored()
         QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&form(), &drop);
         refused = !enter.isAccepted();
+        source.release();
     });
     dropper.start();
-    ui().Command1->click();
+    QVERIFY(makeList());
     QVERIFY(refused);
     QCOMPARE(form().folderList().Path(), start);
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("tree.txt"))),
@@ -317,14 +333,14 @@ void TestCommands::treeListingsSeeTheDiskAsItIsNow()
     openFolder(m_tree->filePath(QStringLiteral("music/live")));
     openFolder(m_tree->filePath(QStringLiteral("music")));
     m_dialog->answer(file(QStringLiteral("first.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
 
     QVERIFY(QFile::remove(m_tree->filePath(QStringLiteral("music/old/a.mp3"))));
     QVERIFY(QFile::remove(m_tree->filePath(QStringLiteral("music/live/two.mp3"))));
     QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("music/live/four.mp3"))));
     QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("music/new.mp3"))));
     m_dialog->answer(file(QStringLiteral("second.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("second.txt"))),
              lines(section("old", {" 1. B.Mp3"}) + section("live", {" 1. Four.Mp3", " 2. One.Mp3", " 3. Three.Mp3"})
                    + section("music", {" 1. B Side.Mp3", " 2. Intro.Mp3", " 3. New.Mp3"})));
@@ -347,7 +363,7 @@ void TestCommands::singleListingsSeeTheDiskAsItIsNow()
     choosePattern(QStringLiteral(" *.mp3"));
     QVERIFY(TestUtil::writeFile(m_tree->filePath(QStringLiteral("music/new.mp3"))));
     m_dialog->answer(file(QStringLiteral("names.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(TestUtil::readAll(file(QStringLiteral("names.txt"))),
              lines(section("music", {"  1. B Side.Mp3", "  2. Intro.Mp3", "  3. New.Mp3"})));
     QCOMPARE(form().fileList().names(), (QStringList{"b SIDE.MP3", "Intro.mp3", "new.mp3"}));
@@ -357,7 +373,7 @@ void TestCommands::singleListingsSeeTheDiskAsItIsNow()
     QVERIFY(QDir(m_tree->filePath(QStringLiteral("music/live"))).removeRecursively());
     ui().Option3->click();
     m_dialog->answer(file(QStringLiteral("folders.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     QVERIFY(!QFileInfo::exists(file(QStringLiteral("folders.txt"))));
     QCOMPARE(m_warnings.size(), 1);
     QVERIFY(m_warnings.first().startsWith(QStringLiteral("Cannot open folder")));
@@ -382,7 +398,7 @@ void TestCommands::listingFileInsideTheTree()
 #endif
     openFolder(m_tree->filePath(QStringLiteral("music/old")));
     m_dialog->answer(m_tree->filePath(QStringLiteral("music/old/list.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     const QString folder = TestUtil::native(m_tree->filePath(QStringLiteral("music/old")));
     const QString prefix = paths ? Listing::ProperCase(folder + QDir::separator()) : QString();
     const QStringList expected = section(paths ? folder : QStringLiteral("old"),
@@ -446,7 +462,7 @@ void TestCommands::failuresAreReported()
     if (tree)
         ui().Check1->click();
     m_dialog->answer(path);
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(m_warnings.size(), 1);
     QVERIFY2(m_warnings.first().contains(QDir::toNativeSeparators(path), Qt::CaseInsensitive), qPrintable(m_warnings.first()));
     QVERIFY2(m_warnings.first().contains(reason, Qt::CaseInsensitive), qPrintable(m_warnings.first()));
@@ -456,7 +472,7 @@ void TestCommands::failuresAreReported()
 
     // The window stays usable: the next listing goes through.
     m_dialog->answer(file(QStringLiteral("ok.txt")));
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(m_warnings.size(), 1);
     QVERIFY(QFileInfo(file(QStringLiteral("ok.txt"))).size() > 0);
 }
@@ -468,7 +484,7 @@ void TestCommands::treeWriteFailureSaysHowMany()
     choosePattern(QStringLiteral(" *.mp3"));
     ui().Check1->click();
     m_dialog->answer(QStringLiteral("/dev/full"));
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(m_warnings.size(), 1);
     // Three sections of 2, 3 and 2 entries, four lines around each.
     QVERIFY2(m_warnings.first().startsWith(QStringLiteral("19 lines could not be written to /dev/full")),
@@ -495,7 +511,7 @@ void TestCommands::pipeWithoutReader()
     if (tree)
         ui().Check1->click();
     m_dialog->answer(pipe);
-    ui().Command1->click();
+    QVERIFY(makeList());
     QCOMPARE(m_warnings.size(), 1);
     QVERIFY2(m_warnings.first().contains(pipe), qPrintable(m_warnings.first()));
     QVERIFY(ui().Command1->isEnabled());

@@ -7,6 +7,7 @@
 #include "FolderListings.h"
 #include "JsonLinesRows.h"
 #include "ListingFile.h"
+#include "ListingRun.h"
 #include "Lists.h"
 #include "PathLines.h"
 
@@ -35,7 +36,35 @@ std::unique_ptr<ListingFormat> formatOf(ListingFile &out, Format format)
     return nullptr;
 }
 
+// The walk of a tree through `format` (null: text sections).
+void walkTree(ListingFile &out, const Choice &choice, const QString &folder, const QString &pattern,
+              ListingFormat *format, const Walking &walking)
+{
+    std::optional<DiskTreeSource> disk;
+    TreeSource &source = walking.source ? *walking.source : disk.emplace();
+    TreeWalk walk(source, out, walking.hooks);
+    ListingFilters filters = choice.filters;
+    filters.pattern = FilePattern(pattern);
+    walk.setFilters(std::move(filters));
+    walk.setFormat(format);
+    if (walking.prepare)
+        walking.prepare(walk);
+    if (choice.mode == Mode::Names)
+        walk.ListTreeNames(folder);
+    else
+        walk.ListTreePaths(folder);
+}
+
 } // namespace
+
+void writeTreeListing(ListingFile &out, const Choice &choice, const QString &folder, const QString &pattern,
+                      const Walking &walking)
+{
+    // A CSV file's header is settled first: a file refused has nothing written to it.
+    const std::unique_ptr<ListingFormat> format = formatOf(out, choice.format);
+    if (!out.hasFailed())
+        walkTree(out, choice, folder, pattern, format.get(), walking);
+}
 
 void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking)
 {
@@ -44,19 +73,7 @@ void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileL
     if (out.hasFailed())
         return;
     if (choice.tree && choice.mode != Mode::Folders) {
-        std::optional<DiskTreeSource> disk;
-        TreeSource &source = walking.source ? *walking.source : disk.emplace();
-        TreeWalk walk(source, out, walking.hooks);
-        ListingFilters filters = choice.filters;
-        filters.pattern = FilePattern(files.Pattern());
-        walk.setFilters(std::move(filters));
-        walk.setFormat(format.get());
-        if (walking.prepare)
-            walking.prepare(walk);
-        if (choice.mode == Mode::Names)
-            walk.ListTreeNames(dir.Path());
-        else
-            walk.ListTreePaths(dir.Path());
+        walkTree(out, choice, dir.Path(), files.Pattern(), format.get(), walking);
         return;
     }
     // The file list has its pattern applied: only exclusions are left to apply.
@@ -76,12 +93,7 @@ void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileL
 ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files,
                            const Walking &walking)
 {
-    ListingFile out;
-    if (out.open(outputPath)) {
-        writeListing(out, choice, dir, files, walking);
-        out.close();
-    }
-    return {!out.hasFailed(), outputPath, out.errorString(), out.lockWaitedOut()};
+    return ListingRun(outputPath).run(choice, dir, files, walking);
 }
 
 } // namespace Listing

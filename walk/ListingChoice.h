@@ -6,6 +6,7 @@
 #include "ListingFormat.h"
 #include "TreeListings.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,10 +18,21 @@ class TreeSource;
 
 struct ListingResult
 {
+    struct Skipped
+    {
+        QString folder;
+        QString reason; // the system's words
+    };
     bool ok = true;
     QString path;   // the listing file
     QString reason; // the system's words when ok is false
     bool lockWaitedOut = false; // written without the file's lock, which another program kept
+    bool opened = true;         // false: the output refused to open, and nothing was written
+    qint64 linesLost = 0;       // lines written that never reached the output
+    bool readerGone = false;    // the output was a pipe whose reader went away
+    qint64 entries = 0;         // listed by a tree walk
+    QList<Skipped> skipped;     // folders a tree walk could not enter; it went on without them
+    bool stopped = false;       // ended before its last folder (the window closed, Ctrl+C)
 };
 
 namespace Listing {
@@ -54,8 +66,12 @@ struct Walking
 // (with `tree`) for each folder of the tree below the folder list's folder; as text sections,
 // as rows or as path lines.
 void writeListing(ListingFile &out, const Choice &choice, FolderList &dir, FileList &files, const Walking &walking = {});
+// The tree listing of the choices from its start folder and file pattern alone.
+void writeTreeListing(ListingFile &out, const Choice &choice, const QString &folder, const QString &pattern,
+                      const Walking &walking);
 
-// The same, into the listing file at the path: opened for appending, written and closed.
+// The same, into the listing file at the path: opened for appending, written and closed (a
+// ListingRun of its own).
 ListingResult writeListing(const QString &outputPath, const Choice &choice, FolderList &dir, FileList &files,
                            const Walking &walking = {});
 

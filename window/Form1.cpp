@@ -8,9 +8,11 @@
 #include "FolderArgument.h"
 #include "ListBoxes.h"
 #include "ListingChoice.h"
+#include "ListingFile.h"
+#include "ListingRun.h"
 #include "ListingText.h"
+#include "QuietThread.h"
 #include "SaveDialog.h"
-#include "TreeListings.h"
 #include "Version.h"
 
 #include <QAccessible>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -88,9 +91,11 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
       m_folders(new DiskFolderList(m_cache, this)),
       m_files(new DiskFileList(m_cache, this)),
       CommonDialog1(dialog),
+      m_following(new QTimer(this)),
       m_listFrames(new FramePacer(this)),
       m_counterFrames(new FramePacer(this))
 {
+    m_following->setInterval(ListBoxes::FrameInterval);
     QAccessible::installFactory(windowInterface);
     ListBoxes::installAccessibleInterfaces();
     if (!CommonDialog1) {
@@ -116,7 +121,14 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
     Form1_Load();
 }
 
-Form1::~Form1() = default;
+// A walk still going when the window goes (its program ends) stops before its next folder.
+Form1::~Form1()
+{
+    if (m_run)
+        m_run->stop();
+    if (m_walker.joinable())
+        m_walker.join();
+}
 
 QString Form1::windowCaption()
 {
@@ -311,6 +323,7 @@ void Form1::connectHandlers()
         if (m_driveBehind)
             showDrive();
     });
+    connect(m_following, &QTimer::timeout, this, &Form1::followTreeListing);
     connect(m_counterFrames, &FramePacer::frame, this, [this] {
         if (m_countToShow >= 0)
             setLabel2(u' ' + QString::number(std::exchange(m_countToShow, -1)), false);
@@ -420,11 +433,7 @@ void Form1::Command1_Click()
         return;
     // Disabling "Make List" moves the focus on to "Exit"; it comes back, so that a keyboard or
     // screen-reader user is not left on "Exit" when the listing ends.
-    const QPointer<QWidget> focused = focusWidget();
-    const auto giveFocusBack = [&focused] {
-        if (focused && focused->isEnabled())
-            focused->setFocus(Qt::OtherFocusReason);
-    };
+    m_focusBack = focusWidget();
     ui.Command1->setEnabled(false);
     setLabel2(QString());
     ui.Command1->setEnabled(true);
@@ -439,16 +448,22 @@ void Form1::Command1_Click()
                                : ui.Option2->isChecked() ? Listing::Mode::Paths
                                                          : Listing::Mode::Folders;
     const Listing::Choice choice{mode, ui.Check1->isChecked(), Listing::formatFor(OutputFile)};
-    if (choice.tree)
+    if (choice.tree && choice.mode != Listing::Mode::Folders) {
         makeTreeListing(choice);
-    else
-        makeFolderListing(choice);
-    if (!m_closing) {
-        ui.Command1->setEnabled(true);
-        giveFocusBack();
+        return; // it ends when its walk comes back
     }
+    makeFolderListing(choice);
+    endListing();
 }
 
+void Form1::giveFocusBack()
+{
+    if (m_focusBack && m_focusBack->isEnabled())
+        m_focusBack->setFocus(Qt::OtherFocusReason);
+}
+
+// Folder listings stay on the window's thread: they list the lists' own reading, which
+// belongs to it, and a folder is quick to write once it is read.
 void Form1::makeFolderListing(const Listing::Choice &choice)
 {
     // The folder as it is now: read afresh, or shown unchanged by its stamp.
@@ -457,17 +472,22 @@ void Form1::makeFolderListing(const Listing::Choice &choice)
         return;
     }
     m_files->SetPath(m_folders->Path());
-    const ListingResult result = Listing::writeListing(OutputFile, choice, *m_folders, *m_files);
+    const ListingResult result = ListingRun(OutputFile).run(choice, *m_folders, *m_files);
     if (!result.ok)
         warn(cannotWrite(result.path, result.reason));
     else if (result.lockWaitedOut)
         warn(lockedTooLong(result.path));
 }
 
+// The walk runs on a thread of its own and touches no list: the window stays live, shows
+// where the walk is at the lists' frames, and takes the run's end when it comes back.
 void Form1::makeTreeListing(const Listing::Choice &choice)
 {
-    if (!m_listing.open(OutputFile)) {
-        warn(cannotWrite(OutputFile, m_listing.errorString()));
+    m_run = std::make_unique<ListingRun>(OutputFile);
+    if (!m_run->open()) { // told at once, before any folder is read
+        warn(cannotWrite(OutputFile, m_run->result().reason));
+        m_run.reset();
+        endListing();
         return;
     }
     setLabel2(QString());
@@ -477,67 +497,85 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     m_listFrames->setInterval(ListBoxes::WalkFrameInterval);
     ui.Dir1->followWalk(true);
     ui.File1->followWalk(true);
-    qint64 listed = 0;
-    const QString start = m_folders->Path();
-    {
-        // The lists show where the walk is; they do not follow the disk meanwhile.
-        FolderCache::Hold hold(m_cache);
-        Listing::Walking walking;
-        // Where the walk is: the lists are put there at the walk's next yield, and their views
-        // catch up at their frames.
-        QString at;
-        FolderCache::Contents atContents;
-        walking.hooks.at = [&](const QString &folder, const FolderCache::Contents &contents) {
-            at = folder;
-            atContents = contents;
-        };
-        // What the folders written since the last yield changed is shown before the events
-        // run, so that they see it and one pass paints it all.
-        walking.hooks.yield = [&, asked = qint64(0)]() mutable {
-            if (listed != asked) {
-                asked = m_countToShow = listed;
-                m_counterFrames->ask();
-            }
-            if (atContents)
-                m_folders->showReading(at, std::exchange(atContents, {}));
-            m_listFrames->ask();
-            m_listFrames->showIfDue();
-            m_counterFrames->showIfDue();
-            QCoreApplication::processEvents();
-            return !m_closing;
-        };
-        walking.hooks.counted = [&listed](qint64 count) { listed = count; };
-        Listing::writeListing(m_listing, choice, *m_folders, *m_files, walking);
+    m_walkStart = m_folders->Path();
+    m_hold.emplace(m_cache);
+    m_movesShown = 0;
+    m_countAsked = 0;
+    m_following->start();
+
+    Listing::Walking walking;
+    walking.source = m_treeSource;
+    m_walker = QuietThread::start(
+        [this, run = m_run.get(), choice, start = m_walkStart, pattern = m_files->Pattern(), walking] {
+            run->runTree(choice, start, pattern, walking);
+            QMetaObject::invokeMethod(this, &Form1::treeListingEnded, Qt::QueuedConnection);
+        });
+}
+
+// The run's progress, at the window's frames: the counter at screen rate, the lists at theirs.
+void Form1::followTreeListing()
+{
+    const ListingRun::Progress progress = m_run->progress();
+    if (progress.entries != m_countAsked) {
+        m_countAsked = m_countToShow = progress.entries;
+        m_counterFrames->ask();
     }
+    if (progress.moves != m_movesShown && progress.contents && m_listFrames->untilDue() <= 0) {
+        m_movesShown = progress.moves;
+        m_folders->showReading(progress.folder, progress.contents);
+        m_listFrames->ask();
+    }
+}
+
+void Form1::treeListingEnded()
+{
+    m_walker.join();
+    const std::unique_ptr<ListingRun> run = std::move(m_run);
+    m_following->stop();
+    m_hold.reset();
     m_walking = false;
     m_countToShow = -1;
     m_listFrames->setInterval(ListBoxes::FrameInterval);
     ui.Dir1->followWalk(false);
     ui.File1->followWalk(false);
-    if (m_closing)
-        return; // the close steps have already closed the file and written the footer
+    if (m_closing) {
+        Form1_Unload(); // the footer, now that the walk is over
+        close();
+        return;
+    }
 
     if (m_driveBehind)
         showDrive();
     setBrowsingEnabled(true);
-    if (listed > 0)
-        showCount(listed);
+    const ListingResult &result = run->result();
+    if (result.entries > 0)
+        showCount(result.entries);
     // Shows the folders as they are now, not as they were when the walk read them; the file
     // list follows a folder list that re-read.
-    if (!m_folders->SetPath(start))
+    if (!m_folders->SetPath(m_walkStart))
         m_files->Refresh();
 
-    if (!m_listing.close()) {
-        const qint64 lost = m_listing.linesLost();
+    if (!result.ok) {
+        const qint64 lost = result.linesLost;
         if (lost == 0) // refused before the listing wrote
-            warn(cannotWrite(OutputFile, m_listing.errorString()));
+            warn(cannotWrite(OutputFile, result.reason));
         else
             warn((lost == 1 ? tr("%1 line could not be written to %2:\n%3.") : tr("%1 lines could not be written to %2:\n%3."))
                      .arg(lost)
-                     .arg(QDir::toNativeSeparators(OutputFile), withoutFinalPeriod(m_listing.errorString())));
-    } else if (m_listing.lockWaitedOut()) {
+                     .arg(QDir::toNativeSeparators(OutputFile), withoutFinalPeriod(result.reason)));
+    } else if (result.lockWaitedOut) {
         warn(lockedTooLong(OutputFile));
     }
+    endListing();
+}
+
+void Form1::endListing()
+{
+    if (!m_closing) { // closed while the save dialog was up: the close steps have run
+        ui.Command1->setEnabled(true);
+        giveFocusBack();
+    }
+    emit listingEnded();
 }
 
 // The lists, the pattern box and the check box sit in Frame1: disabling the frame disables
@@ -593,6 +631,15 @@ void Form1::Command2_Click()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    if (m_walking) {
+        // The walk ends before its next folder; the footer follows once it is back, and then
+        // the window closes. Until then it stays, greyed out, and keeps the program running.
+        m_closing = true;
+        m_run->stop();
+        setEnabled(false);
+        event->ignore();
+        return;
+    }
     if (!m_closing)
         Form1_Unload();
     event->accept();
@@ -603,12 +650,8 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::Form1_Unload()
 {
     m_closing = true;
-    m_listing.close(); // a walk interrupted at one of its yields still holds it
-    ListingFile footer;
-    if (Listing::formatFor(OutputFile) == Listing::Format::Text && footer.open(OutputFile)) {
-        Listing::writeFooter(footer);
-        footer.close();
-    }
+    if (!OutputFile.isEmpty() && Listing::formatFor(OutputFile) == Listing::Format::Text)
+        ListingRun::appendFooter(OutputFile);
     setEnabled(false);
     QCoreApplication::quit();
 }

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "FolderCache.h"
-#include "ListingFile.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 class CounterLabel;
 class DirListBox;
@@ -17,6 +19,8 @@ class DriveListBox;
 class DriveList;
 class FileListBox;
 class FramePacer;
+class ListingRun;
+class TreeSource;
 class DiskFileList;
 class DiskFolderList;
 class QCheckBox;
@@ -25,6 +29,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class SaveDialog;
 namespace Listing {
 struct Choice;
@@ -67,6 +72,8 @@ public:
     bool isWalking() const { return m_walking; }
     // Where failures are told to the user; a message box unless replaced.
     void setWarningSink(std::function<void(const QString &)> sink) { m_warn = std::move(sink); }
+    // Where tree listings read their folders from: the disk's readers unless set.
+    void setTreeSource(TreeSource *source) { m_treeSource = source; }
 
     static QString windowCaption();
     static double contrast(const QColor &a, const QColor &b);
@@ -80,6 +87,11 @@ public:
 public slots:
     void Command1_Click();
     void Command2_Click();
+
+signals:
+    // A listing has ended and its file is closed: at once for one folder, once its walk
+    // has come back for a tree.
+    void listingEnded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,6 +118,10 @@ private:
     void Option3_Click();
 
     void makeTreeListing(const Listing::Choice &choice);
+    void followTreeListing();
+    void treeListingEnded();
+    void endListing();
+    void giveFocusBack();
     void makeFolderListing(const Listing::Choice &choice);
     void setBrowsingEnabled(bool enabled);
     void showCount(qint64 count);
@@ -124,7 +140,16 @@ private:
     std::function<void(const QString &)> m_warn;
 
     QString OutputFile;
-    ListingFile m_listing; // open only while a tree listing runs
+    // A tree listing runs on a thread of its own; the window follows its progress.
+    std::unique_ptr<ListingRun> m_run;
+    std::thread m_walker;
+    std::optional<FolderCache::Hold> m_hold; // the lists show the walk, not the disk
+    TreeSource *m_treeSource = nullptr;
+    QTimer *m_following;
+    QString m_walkStart;
+    quint64 m_movesShown = 0;
+    qint64 m_countAsked = 0;
+    QPointer<QWidget> m_focusBack; // where the focus goes back when the listing ends
     bool m_walking = false;
     bool m_closing = false;
     bool m_centred = false;
