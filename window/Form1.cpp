@@ -505,16 +505,22 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
 
     Listing::Walking walking;
     walking.source = m_treeSource;
+    m_walkDone.store(false);
     m_walker = QuietThread::start(
-        [this, run = m_run.get(), choice, start = m_walkStart, pattern = m_files->Pattern(), walking] {
+        [done = &m_walkDone, run = m_run.get(), choice, start = m_walkStart, pattern = m_files->Pattern(), walking] {
             run->runTree(choice, start, pattern, walking);
-            QMetaObject::invokeMethod(this, &Form1::treeListingEnded, Qt::QueuedConnection);
+            done->store(true, std::memory_order_release);
         });
 }
 
-// The run's progress, at the window's frames: the counter at screen rate, the lists at theirs.
+// The run's progress, at the window's frames: the counter at screen rate, the lists at theirs;
+// and its end, once the walker's thread is done with it.
 void Form1::followTreeListing()
 {
+    if (m_walkDone.load(std::memory_order_acquire)) {
+        treeListingEnded();
+        return;
+    }
     const ListingRun::Progress progress = m_run->progress();
     if (progress.entries != m_countAsked) {
         m_countAsked = m_countToShow = progress.entries;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -143,6 +144,8 @@ private:
     // A tree listing runs on a thread of its own; the window follows its progress.
     std::unique_ptr<ListingRun> m_run;
     std::thread m_walker;
+    // Set by the walker's thread as its last act; the window's frames look for it.
+    std::atomic<bool> m_walkDone{false};
     std::optional<FolderCache::Hold> m_hold; // the lists show the walk, not the disk
     TreeSource *m_treeSource = nullptr;
     QTimer *m_following;
