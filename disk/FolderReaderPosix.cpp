@@ -495,7 +495,10 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             const int flags = AT_NO_AUTOMOUNT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
             return ::fstatat(fd, name, &st, flags) == 0 ? std::optional<mode_t>(st.st_mode) : std::nullopt;
         };
-        const FolderEntry::Kind kind = FolderEntry::classify(type, modeOf);
+        // Most entries say what they are: only links and the unknown are asked about.
+        const FolderEntry::Kind kind = type == DT_DIR ? FolderEntry::Folder
+            : type != DT_LNK && type != DT_UNKNOWN    ? FolderEntry::File
+                                                      : FolderEntry::classify(type, modeOf);
         if (type == DT_LNK || type == DT_UNKNOWN)
             out.stamp.valid = false; // what a link is depends on where it leads
         if (kind != FolderEntry::File) {

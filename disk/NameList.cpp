@@ -21,22 +21,23 @@ constexpr auto Flags = QStringConverter::Flag::Stateless | QStringConverter::Fla
 
 void NameList::append(QByteArrayView name)
 {
-    // Grown by doubling, then resized and copied: QByteArray's append is an insert at the end,
-    // and its resize grows to the byte, both costly once a name.
-    const qsizetype at = m_bytes.size();
-    if (m_bytes.capacity() < at + name.size())
-        m_bytes.reserve(std::max<qsizetype>({at + name.size(), 2 * m_bytes.capacity(), 256}));
-    m_bytes.resize(at + name.size());
+    // The bytes are resized only when they grow, by doubling; the names end where the last
+    // one does, and what lies beyond is cut at the sort. QByteArray's append is an insert at
+    // the end, and its resize checks much, both costly once a name.
+    const qsizetype at = m_ends.isEmpty() ? 0 : qsizetype(m_ends.last());
+    if (m_bytes.size() < at + name.size())
+        m_bytes.resize(std::max<qsizetype>({at + name.size(), 2 * m_bytes.size(), 256}));
     if (!name.isEmpty()) // an empty view may hold no memory at all
         std::memcpy(m_bytes.data() + at, name.data(), size_t(name.size()));
     if (m_ends.isEmpty())
         m_ends.reserve(16); // one allocation for a small folder's names, not one at each growth
-    m_ends.append(quint32(m_bytes.size()));
+    m_ends.append(quint32(at + name.size()));
     m_printableAscii = false;
 }
 
 QList<qsizetype> NameList::sort()
 {
+    m_bytes.resize(m_ends.isEmpty() ? 0 : qsizetype(m_ends.last()));
     // Read a name at a time, the buffers grew by doubling: what they hold spare is given back
     // unless it is little, as in most folders, which then sort with no allocation at all.
     if (const qsizetype spare = m_bytes.capacity() - m_bytes.size(); spare > std::max<qsizetype>(1024, m_bytes.size() / 4))

@@ -37,7 +37,7 @@ public:
     static QString decodeShown(QByteArrayView name);
 
 private:
-    QByteArray m_bytes;
+    QByteArray m_bytes; // the names one after another; until the sort, room after them too
     QList<quint32> m_ends;
     bool m_printableAscii = false;
 };

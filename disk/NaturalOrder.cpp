@@ -157,6 +157,25 @@ constexpr auto LetterKeys = [] {
     return keys;
 }();
 
+// The key of a character beyond ASCII by its UTF-8 sequence, remembered for each thread:
+// decoding and lowering each character again cost most of a name's key, and the names of a
+// folder mostly keep to a few scripts. Only valid sequences are remembered.
+struct FoldedSequence
+{
+    quint32 bytes = 0; // the sequence, its first byte lowest
+    quint32 key = 0;   // its key's bytes, alike
+    quint8 size = 0;   // 0: nothing remembered
+    quint8 keySize = 0;
+};
+constexpr int FoldedSequenceBits = 10;
+using FoldedSequences = std::array<FoldedSequence, 1 << FoldedSequenceBits>;
+
+FoldedSequences &foldedSequences()
+{
+    thread_local FoldedSequences seen{};
+    return seen;
+}
+
 // From the bytes, as many characters as come before the next digit: their key is their lower
 // case in UTF-8, so a character that is its own lower case keeps its bytes.
 void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
@@ -164,6 +183,7 @@ void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
     // Local copies: what is written through a char pointer could be them.
     const char *p = c.at;
     char *out = key.out;
+    FoldedSequences *seen = nullptr;
     while (p < end.at) {
         const auto byte = static_cast<unsigned char>(*p);
         if (const unsigned char ascii = LetterKeys[byte]; ascii != 0xFF) {
@@ -173,19 +193,40 @@ void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
         }
         if (byte < 0x80)
             break; // a digit
+        // A sequence takes four key bytes at most, and there is room for four a byte.
+        const int size = Paths::sequenceSize(byte);
+        quint32 bytes = 0;
+        FoldedSequence *slot = nullptr;
+        if (size > 0 && end.at - p >= size) {
+            if (!seen)
+                seen = &foldedSequences();
+            bytes = Paths::sequenceBytes(p, size);
+            slot = &(*seen)[(bytes * 2654435761U) >> (32 - FoldedSequenceBits)];
+            if (slot->size == size && slot->bytes == bytes) {
+                std::memcpy(out, &slot->key, sizeof slot->key);
+                out += slot->keySize;
+                p += size;
+                continue;
+            }
+        }
         const char *const from = p;
+        char *const to = out;
         const char *next = p; // p itself stays in a register
         const char32_t code = nextShown(next, end.at);
         p = next;
         const char32_t lower = foldedOften(code);
         if (lower != code || code == QChar::ReplacementCharacter) { // the bytes may be one undecodable
-            Utf8Key to{out};
-            put(to, lower);
-            out = to.out;
-            continue;
+            Utf8Key written{out};
+            put(written, lower);
+            out = written.out;
+        } else {
+            std::memcpy(out, from, size_t(p - from));
+            out += p - from;
         }
-        std::memcpy(out, from, size_t(p - from));
-        out += p - from;
+        if (slot && p - from == size) {
+            *slot = {bytes, 0, quint8(size), quint8(out - to)};
+            std::memcpy(&slot->key, to, size_t(out - to));
+        }
     }
     c.at = p;
     key.out = out;

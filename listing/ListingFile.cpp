@@ -35,6 +35,9 @@ namespace {
 
 // Large enough to keep system calls rare, small enough that memory stays flat.
 constexpr qsizetype FlushThreshold = 64 * 1024;
+// A section longer than this is not held whole: it goes out in parts, the file's lock held
+// from the first part to its end.
+constexpr qsizetype SectionBound = 1024 * 1024;
 // The buffer's first room: what most listings of a folder need, taken from the heap as it is
 // (a larger block would be a mapping of its own, made and unmade for every run). Larger
 // listings grow it a few times, once.
@@ -217,6 +220,7 @@ void ListingFile::reset()
     m_regular = false;
     m_locking = false;
     m_lockWaitedOut = false;
+    m_holding = false;
     m_readerGone = false;
     m_written = false;
 #if defined(Q_OS_LINUX)
@@ -310,6 +314,8 @@ void ListingFile::inspect()
 
 char *ListingFile::room(qsizetype bytes)
 {
+    if (m_used + bytes > m_capacity && m_used >= SectionBound)
+        spill();
     if (m_used + bytes > m_capacity) {
         // Grown in place where the system can, so a large section costs its size, not twice.
         const qsizetype wanted = std::max({m_used + bytes, m_capacity + m_capacity / 2, FirstRoom});
@@ -410,7 +416,8 @@ char *ListingFile::append(char *out, QStringView text)
 
 bool ListingFile::endSection()
 {
-    if (m_used >= FlushThreshold)
+    // A section written in parts ends here: the rest goes out at once, and the lock with it.
+    if (m_used >= FlushThreshold || m_holding)
         return flush();
     return isOpen() && !hasFailed();
 }
@@ -529,12 +536,28 @@ bool ListingFile::writeOut(const char *data, qint64 size)
 
 bool ListingFile::flush()
 {
-    if (m_used == 0)
-        return !hasFailed();
-    const bool locked = lock();
-    const bool ok = writeOut(m_buffer, m_used);
+    const bool locked = m_holding || (m_used > 0 && lock());
+    const bool ok = writeQueued();
     if (locked)
         unlock();
+    m_holding = false;
+    return ok && !hasFailed();
+}
+
+// Part of a section: what is queued goes out under the lock, which stays taken until the
+// section ends, so that no other writer's section comes between its parts.
+void ListingFile::spill()
+{
+    if (!m_holding)
+        m_holding = lock();
+    writeQueued();
+}
+
+bool ListingFile::writeQueued()
+{
+    if (m_used == 0)
+        return !hasFailed();
+    const bool ok = writeOut(m_buffer, m_used);
     (ok ? m_linesWritten : m_linesLost) += m_bufferedLines;
 #if defined(Q_OS_LINUX)
     // The disk takes the data while the listing goes on, so that the sync at close, which the
@@ -548,7 +571,7 @@ bool ListingFile::flush()
 #endif
     m_used = 0;
     m_bufferedLines = 0;
-    return ok && !hasFailed();
+    return ok;
 }
 
 // A pipe or a device counts as empty: its reader starts with what this channel writes.
@@ -612,7 +635,7 @@ bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFi
         return false;
     if (firstLine)
         firstLine->clear();
-    const bool locked = lock();
+    const bool locked = m_holding || lock();
     if (!isEmptyNow()) {
         if (firstLine)
             *firstLine = readFirstLine();
@@ -624,7 +647,7 @@ bool ListingFile::startFile(QByteArrayView forNewFile, QByteArrayView forEmptyFi
         const qint64 lines = first.count('\n');
         (writeOut(first.data(), first.size()) ? m_linesWritten : m_linesLost) += lines;
     }
-    if (locked)
+    if (locked && !m_holding)
         unlock();
     return !hasFailed();
 }

@@ -11,7 +11,10 @@
 
 // Several programs may append to one file at once: each write takes the file's lock, and
 // what lies between two section ends reaches the file in one write, so that sections from
-// different writers never mix and a writer killed midway leaves whole sections only.
+// different writers never mix and a writer killed midway leaves whole sections only. A
+// section longer than a megabyte is the exception: it is written in parts as it comes, under
+// one holding of the lock from its first part to its end, so that no other writer comes
+// between its parts, but a writer killed midway may leave it cut.
 class ListingFile
 {
 public:
@@ -43,7 +46,8 @@ public:
     // Bytes queued as they are: `lines` of them, for linesLost.
     bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
     // A section (or a folder's rows) ends here: what is queued goes to the file once 64 KB
-    // are waiting. Nothing else writes before close, so a section is never split.
+    // are waiting, or at once for a section written in parts. Nothing else writes before
+    // close, but for the parts of a section longer than a megabyte.
     bool endSection();
     // Bytes that begin a file holding nothing, such as a header: written at once, under the
     // lock, if the file is empty at that moment; `forNewFile` for a file this open named (not
@@ -75,6 +79,8 @@ public:
 
 private:
     bool flush();
+    void spill();
+    bool writeQueued();
     bool writeOut(const char *data, qint64 size);
     bool lock();
     void unlock();
@@ -107,6 +113,7 @@ private:
     bool m_named = false;    // opened by name, for appending (not standard output)
     bool m_regular = false;  // a file on a disk: locked while written, synced at close
     bool m_locking = false;  // writes take the lock; off where locks fail or waited out
+    bool m_holding = false;  // the lock is held for a section written in parts
     bool m_lockWaitedOut = false;
     bool m_readerGone = false;
     bool m_written = false;  // bytes reached the file since open

@@ -30,7 +30,7 @@ namespace {
 // The capitalisation of ProperCase over ASCII letters, a unit at a time, for text and for the
 // bytes of ASCII names alike: every unit that is not a letter is a word break.
 template<typename Unit>
-Unit properCased(Unit u, bool &atWordStart)
+constexpr Unit properCased(Unit u, bool &atWordStart)
 {
     if (u >= Unit('A') && u <= Unit('Z'))
         u = Unit(u + ('a' - 'A'));
@@ -172,16 +172,34 @@ struct CasedSequence
 };
 constexpr int CasedSequenceBits = 10;
 
-inline int sequenceSize(unsigned char lead)
-{
-    return lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-}
-
 inline CasedSequence &casedSequenceSlot(quint32 bytes)
 {
     thread_local std::array<CasedSequence, 1 << CasedSequenceBits> seen{};
     return seen[(bytes * 2654435761U) >> (32 - CasedSequenceBits)];
 }
+
+// What each ASCII byte is written as, capitalised after a word break ([1]) or inside a
+// word ([0]), or as it is ([2]): a control is '?'. Most of a name is ASCII, and a table
+// does each byte in a few steps.
+struct AsciiWriting
+{
+    std::array<std::array<char, 128>, 3> as;
+    std::array<bool, 128> breaksWord;
+};
+constexpr AsciiWriting Ascii = [] {
+    AsciiWriting table{};
+    for (int byte = 0; byte < 128; ++byte) {
+        const bool control = byte < 0x20 || byte == 0x7F;
+        for (int kind = 0; kind < 3; ++kind) {
+            bool atWordStart = kind == 1;
+            const char cased = kind == 2 ? char(byte) : properCased(char(byte), atWordStart);
+            table.as[std::size_t(kind)][std::size_t(byte)] = control ? '?' : cased;
+        }
+        const char lower = byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : char(byte);
+        table.breaksWord[std::size_t(byte)] = !(lower >= 'a' && lower <= 'z');
+    }
+    return table;
+}();
 
 template<bool Capitalised>
 char *writeUtf8(char *out, QByteArrayView name)
@@ -192,17 +210,31 @@ char *writeUtf8(char *out, QByteArrayView name)
     const char *const end = p + name.size();
     while (p < end) {
         if (static_cast<unsigned char>(*p) < 0x80) {
-            written(Capitalised ? properCased(*p, atWordStart) : *p);
-            ++p;
+            // The whole run of ASCII, with the pointers in registers.
+            const char *q = p;
+            char *to = out;
+            bool start = atWordStart;
+            do {
+                const auto byte = std::size_t(static_cast<unsigned char>(*q));
+                if (Capitalised) {
+                    *to++ = Ascii.as[start ? 1 : 0][byte];
+                    start = Ascii.breaksWord[byte];
+                } else {
+                    *to++ = Ascii.as[2][byte];
+                }
+            } while (++q < end && static_cast<unsigned char>(*q) < 0x80);
+            p = q;
+            out = to;
+            atWordStart = start;
             continue;
         }
         // There is room at `out` for 3 bytes a byte of the name: 4 may be written for any
         // sequence of two or more.
-        const int size = Capitalised ? sequenceSize(static_cast<unsigned char>(*p)) : 0;
+        const int size = Capitalised ? Paths::sequenceSize(static_cast<unsigned char>(*p)) : 0;
         quint32 bytes = 0;
         CasedSequence *slot = nullptr;
         if (size > 0 && end - p >= size) {
-            std::memcpy(&bytes, p, size_t(size));
+            bytes = Paths::sequenceBytes(p, size);
             slot = &casedSequenceSlot(bytes);
             if (slot->size == size && slot->bytes == bytes) {
                 std::memcpy(out, &slot->cased, sizeof slot->cased);

@@ -56,6 +56,23 @@ inline char32_t nextLossless(const char *&p, const char *end)
     p += more + 1;
     return code;
 }
+// The length of the UTF-8 sequence a lead byte begins, 2 to 4; 0 for any other byte.
+inline int sequenceSize(unsigned char lead)
+{
+    return lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+}
+// The bytes of a sequence of 2 to 4 as one number, the first lowest, read without a call: a
+// key for what is remembered of a character.
+inline quint32 sequenceBytes(const char *p, int size)
+{
+    const auto *at = reinterpret_cast<const unsigned char *>(p);
+    quint32 bytes = quint32(at[0]) | quint32(at[1]) << 8;
+    if (size > 2)
+        bytes |= quint32(at[2]) << 16;
+    if (size > 3)
+        bytes |= quint32(at[3]) << 24;
+    return bytes;
+}
 // Writes the unit in UTF-8 at `out`, which moves past it: a code point as UTF-8 has it; a
 // larger unit (sort keys write counts so) goes on in the same pattern, in 5 or 6 bytes.
 inline void putUtf8(char *&out, char32_t unit)

@@ -5,6 +5,7 @@
 #include "AnsweringSaveDialog.h"
 #include "DiskFolderList.h"
 #include "Form1.h"
+#include "ListingFile.h"
 #include "ListingRows.h"
 #include "TestUtil.h"
 
@@ -377,6 +378,19 @@ bool waitsForALock(qint64 pid)
 }
 #endif
 
+// The run started and waits for the file's lock, which another program holds.
+bool waitsForTheLock(QProcess &run)
+{
+    if (!run.waitForStarted())
+        return false;
+#if defined(Q_OS_LINUX)
+    return QTest::qWaitFor([&] { return waitsForALock(run.processId()); }, 30000);
+#else
+    // The system shows no waiters: the run is still there while the lock is held.
+    return !run.waitForFinished(2000);
+#endif
+}
+
 } // namespace
 
 class TestAppenders : public QObject
@@ -393,6 +407,7 @@ private slots:
     void eightAppenders();
     void killedMidWalk_data();
     void killedMidWalk();
+    void longSectionKeepsTheLock();
     void lockHeldByAnotherProgram_data();
     void lockHeldByAnotherProgram();
     void lockNeverReleased_data();
@@ -592,6 +607,51 @@ void TestAppenders::killedMidWalk()
         QCOMPARE(left.head, whole.head);
 }
 
+// A section too long to be held whole reaches the file in several writes: from the first of
+// them to the section's end the file stays locked, so that a run appending meanwhile waits
+// and writes after it; at the section's end the lock is free again, before the close.
+void TestAppenders::longSectionKeepsTheLock()
+{
+    const QString file = m_out->filePath(QStringLiteral("long.txt"));
+    const QByteArray after = alone(Kind::Text, runFolder(0));
+    QVERIFY(!after.isEmpty());
+    ListingFile out;
+    QVERIFY(out.open(file));
+    QByteArray section;
+    qint64 number = 0;
+    const auto writeUntilFileHolds = [&](qint64 bytes) {
+        while (QFileInfo(file).size() < bytes && number < 1000000) {
+            const QString line = QStringLiteral("line %1 of a section longer than the buffer").arg(++number);
+            out.writeLine(line);
+            section += line.toLatin1() + "\r\n";
+        }
+    };
+    writeUntilFileHolds(1);
+    QVERIFY2(QFileInfo(file).size() < section.size(), "the section's start did not reach the file before its end");
+    {
+        LockHolder holder(file);
+        QVERIFY(!holder.held());
+    }
+    const auto run = start(treeListing(runFolder(0), file));
+    QVERIFY(waitsForTheLock(*run));
+    // Another part of the section, while the run waits.
+    const qint64 firstPart = QFileInfo(file).size();
+    writeUntilFileHolds(firstPart + 1);
+    QVERIFY(QFileInfo(file).size() > firstPart);
+    QCOMPARE(run->state(), QProcess::Running);
+    QVERIFY(out.writeLine(u"the last line"));
+    section += "the last line\r\n";
+    QVERIFY(out.endSection());
+    QVERIFY(run->waitForFinished(60000));
+    QCOMPARE(run->exitCode(), 0);
+    QCOMPARE(run->readAllStandardError(), QByteArray());
+    QVERIFY(out.close());
+    QCOMPARE(out.linesLost(), 0);
+    const QByteArray written = TestUtil::readAll(file);
+    QCOMPARE(written.size(), section.size() + after.size());
+    QVERIFY(written == section + after);
+}
+
 void TestAppenders::lockHeldByAnotherProgram_data()
 {
     QTest::addColumn<Kind>("kind");
@@ -610,13 +670,7 @@ void TestAppenders::lockHeldByAnotherProgram()
     QVERIFY(holder.held());
 
     const auto run = start(treeListing(runFolder(0), file));
-    QVERIFY(run->waitForStarted());
-#if defined(Q_OS_LINUX)
-    QTRY_VERIFY_WITH_TIMEOUT(waitsForALock(run->processId()), 30000);
-#else
-    // The system shows no waiters: the run is still there while the lock is held.
-    QVERIFY(!run->waitForFinished(2000));
-#endif
+    QVERIFY(waitsForTheLock(*run));
     QCOMPARE(TestUtil::readAll(file), earlier);
     holder.release();
     QVERIFY(run->waitForFinished(60000));
