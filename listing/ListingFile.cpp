@@ -2,11 +2,11 @@
 // ListingFile: buffered append-only writer, CR LF lines in the locale's 8-bit encoding, no BOM.
 #include "ListingFile.h"
 
+#include "FileDurability.h"
+#include "FileLock.h"
 #include "Paths.h"
 
-#include <QDeadlineTimer>
 #include <QString>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,14 +15,9 @@
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(Q_OS_LINUX)
-#include <pthread.h>
-#include <sys/syscall.h>
-#endif
 #else
 #include <cerrno>
 #include <cstdio>
@@ -53,120 +48,7 @@ bool isControl(char16_t c)
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-#if defined(Q_OS_UNIX)
-
-// The whole file, as lockf and other programs lock it.
-struct flock wholeFile(short type)
-{
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    return range;
-}
-
-// Asks for the lock again and again, resting a little longer each time, until the deadline.
-// 0 when locked, ETIMEDOUT when the deadline passed, or why the file cannot be locked.
-int waitByAsking(int fd, const QDeadlineTimer &deadline)
-{
-    unsigned long pause = 1;
-    for (;;) {
-        struct flock range = wholeFile(F_WRLCK);
-        if (::fcntl(fd, F_SETLK, &range) == 0)
-            return 0;
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR)
-            return errno;
-        if (deadline.hasExpired())
-            return ETIMEDOUT;
-        QThread::msleep(pause);
-        pause = std::min<unsigned long>(pause * 2, 20);
-    }
-}
-
-#if defined(Q_OS_LINUX)
-
-extern "C" void onLockTimer(int)
-{
-}
-
-// A real-time signal that does nothing but end a wait for a lock in the thread it is sent
-// to; 0 when another part of the program has it, or this thread blocks it.
-int lockTimerSignal()
-{
-    static const int chosen = [] {
-        const int signal = SIGRTMIN + 4;
-        struct sigaction before {};
-        if (signal > SIGRTMAX || ::sigaction(signal, nullptr, &before) != 0 || (before.sa_flags & SA_SIGINFO)
-            || before.sa_handler != SIG_DFL)
-            return 0;
-        struct sigaction action {};
-        action.sa_handler = onLockTimer;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no SA_RESTART: the wait must end
-        return ::sigaction(signal, &action, nullptr) == 0 ? signal : 0;
-    }();
-    sigset_t blocked;
-    if (chosen == 0 || ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, chosen))
-        return 0;
-    return chosen;
-}
-
-// Waits in the system's queue for the lock, as F_SETLKW does, woken every tenth of a second
-// by a timer of this thread's own to look at the deadline. -1 when no timer could be had or
-// armed.
-int waitInQueue(int fd, const QDeadlineTimer &deadline)
-{
-    const int signal = lockTimerSignal();
-    if (signal == 0)
-        return -1;
-    sigevent event {};
-    event.sigev_notify = SIGEV_THREAD_ID;
-    event.sigev_signo = signal;
-#if defined(sigev_notify_thread_id)
-    event.sigev_notify_thread_id = pid_t(::syscall(SYS_gettid));
-#else
-    event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
-#endif
-    timer_t timer;
-    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
-        return -1;
-    // A tick that comes just before the wait begins is missed; the next one is not. Unarmed,
-    // nothing would end the wait: the caller asks again and again instead.
-    const itimerspec ticks {{0, 100'000'000}, {0, 100'000'000}};
-    if (::timer_settime(timer, 0, &ticks, nullptr) != 0) {
-        ::timer_delete(timer);
-        return -1;
-    }
-    int result;
-    for (;;) {
-        struct flock range = wholeFile(F_WRLCK);
-        if (::fcntl(fd, F_SETLKW, &range) == 0) {
-            result = 0;
-            break;
-        }
-        result = errno;
-        if (result != EINTR)
-            break;
-        if (deadline.hasExpired()) {
-            result = ETIMEDOUT;
-            break;
-        }
-    }
-    ::timer_delete(timer);
-    return result;
-}
-
-#endif // Q_OS_LINUX
-
-#else // Windows
-
-// Windows' locks keep every other handle from the bytes they cover, readers included: the
-// lock covers one byte far past any listing's end, which only lockers look at.
-OVERLAPPED lockedByte()
-{
-    OVERLAPPED at {};
-    at.OffsetHigh = 0x40000000; // byte 2^62
-    return at;
-}
+#if defined(Q_OS_WIN)
 
 HANDLE handleOf(const QFile &file)
 {
@@ -429,54 +311,25 @@ bool ListingFile::lock()
 {
     if (!m_locking)
         return false;
-#if defined(Q_OS_UNIX)
-    const int fd = m_fd;
-    struct flock range = wholeFile(F_WRLCK);
-    if (::fcntl(fd, F_SETLK, &range) == 0)
+    const FileLock::Outcome outcome = FileLock::take(handle(), std::chrono::seconds(LockWaitSeconds));
+    if (outcome == FileLock::Outcome::Locked)
         return true;
-    int result = errno;
-    if (result == EACCES || result == EAGAIN) {
-        const QDeadlineTimer deadline{std::chrono::seconds(LockWaitSeconds)};
-        result = -1;
-#if defined(Q_OS_LINUX)
-        result = waitInQueue(fd, deadline);
-#endif
-        if (result == -1)
-            result = waitByAsking(fd, deadline);
-        if (result == 0)
-            return true;
-    }
-    m_lockWaitedOut = result == ETIMEDOUT;
-#else
-    const HANDLE handle = handleOf(m_file);
-    const QDeadlineTimer deadline{std::chrono::seconds(LockWaitSeconds)};
-    unsigned long pause = 1;
-    for (;;) {
-        OVERLAPPED at = lockedByte();
-        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at))
-            return true;
-        if (GetLastError() != ERROR_LOCK_VIOLATION)
-            break;
-        if (deadline.hasExpired()) {
-            m_lockWaitedOut = true;
-            break;
-        }
-        QThread::msleep(pause);
-        pause = std::min<unsigned long>(pause * 2, 20);
-    }
-#endif
+    m_lockWaitedOut = outcome == FileLock::Outcome::WaitedOut;
     m_locking = false;
     return false;
 }
 
 void ListingFile::unlock()
 {
+    FileLock::release(handle());
+}
+
+FileLock::Handle ListingFile::handle() const
+{
 #if defined(Q_OS_UNIX)
-    struct flock range = wholeFile(F_UNLCK);
-    ::fcntl(m_fd, F_SETLK, &range);
+    return m_fd;
 #else
-    OVERLAPPED at = lockedByte();
-    UnlockFileEx(handleOf(m_file), 0, 1, 0, &at);
+    return handleOf(m_file);
 #endif
 }
 
@@ -565,7 +418,7 @@ bool ListingFile::writeQueued()
     // write back is still the sync's to report (this neither waits nor takes the error).
     m_sinceWriteback += ok && m_regular ? m_used : 0;
     if (m_sinceWriteback >= WritebackEvery) {
-        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        FileDurability::startWriteback(m_fd);
         m_sinceWriteback = 0;
     }
 #endif
@@ -659,29 +512,10 @@ bool ListingFile::sync()
 {
     if (!m_regular || !m_written)
         return true;
-#if defined(Q_OS_UNIX)
-    const int fd = m_fd;
-#if defined(Q_OS_LINUX)
-    const auto syncData = [fd] { return ::fdatasync(fd); };
-#else
-    const auto syncData = [fd] { return ::fsync(fd); };
-#endif
-    for (;;) {
-        if (syncData() == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        // A file system that cannot sync keeps nothing back to report.
-        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)
-            return true;
-        fail(qt_error_string(errno));
-        break;
-    }
-#else
-    if (FlushFileBuffers(handleOf(m_file)))
+    QString reason;
+    if (FileDurability::sync(handle(), &reason))
         return true;
-    fail(qt_error_string(int(GetLastError())));
-#endif
+    fail(reason);
     m_linesLost += m_linesWritten;
     m_linesWritten = 0;
     return false;

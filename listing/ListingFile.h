@@ -2,6 +2,8 @@
 // ListingFile: the one append-only output channel every listing line goes through.
 #pragma once
 
+#include "FileLock.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -83,6 +85,7 @@ private:
     bool writeQueued();
     bool writeOut(const char *data, qint64 size);
     bool lock();
+    FileLock::Handle handle() const;
     void unlock();
     bool isEmptyNow();
     QByteArray readFirstLine();
