@@ -8,10 +8,39 @@
 
 #include <algorithm>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <ctime>
+#endif
 
 namespace {
 
 std::atomic<int> running{0};
+
+// How often the readers weigh what their readings cost: often enough to follow a walk from a
+// warm tree into a cold one, seldom enough that asking the CPU time costs nothing.
+constexpr std::chrono::milliseconds MeasureEvery{2};
+// A reading slower than this waited on its file system, or was held up by a busy machine.
+constexpr std::chrono::microseconds SlowReading{100};
+// Requests waiting that wake a sleeping reader.
+constexpr std::size_t WakeFor = 4;
+
+std::chrono::nanoseconds processCpuTime()
+{
+#if defined(Q_OS_WIN)
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return {};
+    const auto ticks = [](FILETIME t) { return (qint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
+#else
+    timespec t {};
+    if (::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return {};
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+#endif
+}
 
 } // namespace
 
@@ -29,17 +58,12 @@ int ReaderPool::threadsRunning()
     return running.load();
 }
 
-ReaderPool::ReaderPool(int threads)
+ReaderPool::ReaderPool(int threads, int most)
+    : m_allowed(std::max(threads, 1)), m_fewest(std::max(threads, 1)), m_most(std::max(most, m_fewest)),
+      m_cpuClock(processCpuTime), m_cores(std::max(QThread::idealThreadCount(), 1))
 {
-    m_threads.reserve(std::size_t(std::max(threads, 0)));
-    for (int i = 0; i < threads; ++i) {
-        // Signals that end a listing are taken by the thread that owns it, never by a reader.
-        m_threads.push_back(QuietThread::start([this] {
-            ++running;
-            serve();
-            --running;
-        }));
-    }
+    m_threads.reserve(std::size_t(m_most));
+    startThreads();
 }
 
 ReaderPool::~ReaderPool()
@@ -54,24 +78,85 @@ ReaderPool::~ReaderPool()
         thread.join();
 }
 
+void ReaderPool::startThreads()
+{
+    while (threads() < atOnce()) {
+        // Signals that end a listing are taken by the thread that owns it, never by a reader.
+        m_threads.push_back(QuietThread::start([this] {
+            ++running;
+            serve();
+            --running;
+        }));
+    }
+}
+
 void ReaderPool::submit(Request request)
 {
+    if (threads() < atOnce())
+        startThreads();
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(request));
+        // A sleeping reader is woken for a few requests, not for each: a wake-up costs about
+        // as much as a reading, and the owner reads what it needs before a reader takes it.
+        wake = m_sleeping > 0 && m_requests.size() >= WakeFor;
     }
-    m_asked.notify_one();
+    if (wake)
+        m_asked.notify_one();
 }
 
 bool ReaderPool::take(Reading *reading, bool wait)
 {
     std::unique_lock lock(m_mutex);
-    if (wait)
-        m_read.wait(lock, [this] { return !m_readings.empty(); });
-    if (m_readings.empty())
+    for (;;) {
+        if (!m_readings.empty()) {
+            *reading = std::move(m_readings.front());
+            m_readings.pop_front();
+            if (reading->ticket == m_awaited) {
+                m_awaited = 0;
+                m_awaitedIn = false;
+            }
+            return true;
+        }
+        if (threads() < atOnce()) {
+            lock.unlock();
+            startThreads();
+            lock.lock();
+            continue;
+        }
+        if (!wait)
+            return false;
+        // Woken by the reading it waits for, not by each reading before it.
+        m_read.wait(lock, [this] {
+            return (m_awaited == 0 ? !m_readings.empty() : m_awaitedIn) || threads() < atOnce();
+        });
+    }
+}
+
+bool ReaderPool::hurry(quint64 ticket, Request *request)
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = std::find_if(m_requests.begin(), m_requests.end(),
+                                    [ticket](const Request &asked) { return asked.ticket == ticket; });
+    if (found == m_requests.end()) {
+        m_awaited = ticket;
+        m_awaitedIn = std::any_of(m_readings.begin(), m_readings.end(),
+                                  [ticket](const Reading &read) { return read.ticket == ticket; });
         return false;
-    *reading = std::move(m_readings.front());
-    m_readings.pop_front();
+    }
+    *request = std::move(*found);
+    m_requests.erase(found);
+    return true;
+}
+
+bool ReaderPool::help(Request *request)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_requests.empty() || atOnce() > m_fewest)
+        return false;
+    *request = std::move(m_requests.back());
+    m_requests.pop_back();
     return true;
 }
 
@@ -81,19 +166,71 @@ void ReaderPool::serve()
     reader.keepPlaces(true); // what it reads stays open for the subfolders asked for next
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_asked.wait(lock, [this] { return m_stopping || !m_requests.empty(); });
+        const auto mayRead = [this] { return m_stopping || (!m_requests.empty() && m_reading < atOnce()); };
+        if (!mayRead()) {
+            ++m_sleeping;
+            m_asked.wait(lock, mayRead);
+            --m_sleeping;
+        }
         if (m_stopping)
             return;
         Request request = std::move(m_requests.front());
         m_requests.pop_front();
+        ++m_reading;
         lock.unlock();
         if (m_beforeReading)
             m_beforeReading(request.path);
+        const Clock::time_point begun = Clock::now();
         Reading reading = read(reader, request);
+        const Clock::time_point done = Clock::now();
         request = {}; // the parent is let go of before the lock is taken
         lock.lock();
+        --m_reading;
+        const quint64 ticket = reading.ticket;
         m_readings.push_back(std::move(reading));
-        m_read.notify_one();
+        if (m_awaited == 0 || ticket == m_awaited) {
+            m_awaitedIn = m_awaited != 0;
+            m_read.notify_one();
+        }
+        measure(done - begun, done);
+    }
+}
+
+// Under the lock. Readings that wait (most of them slow, and the process's processors mostly
+// idle meanwhile), while more are asked for than are being read, let more read at once;
+// readings that are quick or keep the processors busy let fewer: more would only take the
+// processors from the walk. Counting slow readings, not adding up their times, leaves out the
+// few a busy machine holds up for a whole time slice.
+void ReaderPool::measure(Clock::duration reading, Clock::time_point now)
+{
+    if (m_since == Clock::time_point()) {
+        m_since = now;
+        m_cpuSince = m_cpuClock();
+        return;
+    }
+    m_readingTime += reading;
+    ++m_measured;
+    if (reading >= SlowReading)
+        ++m_slow;
+    const Clock::duration wall = now - m_since;
+    if (wall < MeasureEvery)
+        return;
+    const std::chrono::nanoseconds cpu = m_cpuClock();
+    const auto used = cpu - m_cpuSince;
+    const auto busy = std::min<Clock::duration>(m_readingTime, wall * m_cores);
+    const bool waiting = 2 * m_slow >= m_measured && used * 4 < busy;
+    const bool computing = 4 * m_slow < m_measured || used * 2 > busy;
+    m_since = now;
+    m_cpuSince = cpu;
+    m_readingTime = {};
+    m_measured = m_slow = 0;
+    const int allowed = atOnce();
+    if (waiting && !m_requests.empty() && allowed < m_most) {
+        m_allowed.store(std::min(m_most, 2 * allowed), std::memory_order_relaxed);
+        m_asked.notify_all();
+        m_read.notify_one(); // the owner starts the threads
+    } else if (computing && allowed > m_fewest) {
+        m_allowed.store(std::max(m_fewest, allowed / 2), std::memory_order_relaxed);
     }
 }
 
