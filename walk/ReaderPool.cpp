@@ -62,8 +62,9 @@ ReaderPool::ReaderPool(int threads, int most)
     : m_allowed(std::max(threads, 1)), m_fewest(std::max(threads, 1)), m_most(std::max(most, m_fewest)),
       m_cpuClock(processCpuTime), m_cores(std::max(QThread::idealThreadCount(), 1))
 {
+    // Started with the first request: a walk that never asks one (a chain of folders, which
+    // the walk reads itself) starts none.
     m_threads.reserve(std::size_t(m_most));
-    startThreads();
 }
 
 ReaderPool::~ReaderPool()

@@ -155,6 +155,10 @@ bool TreeWalk::push(Node *node)
         m_walked.insert(frame.identity);
     }
     plan(*node);
+    // A folder with no files writes nothing: its path is let go of, or a chain thousands of
+    // folders deep would hold every level's whole path.
+    if (node->contents->files.isEmpty())
+        node->path = QString();
     m_frames.push_back(std::move(frame));
     pump();
     return true;
@@ -260,8 +264,12 @@ void TreeWalk::plan(Node &node)
         Node &child = *node.children[std::size_t(j)];
         if (child.state != Node::Made)
             continue;
-        child.key.reserve(node.key.size() + 5);
-        child.key = node.key;
+        if (j + 1 == count) { // the parent's key is no longer needed: a chain copies none
+            child.key = std::move(node.key);
+        } else {
+            child.key.reserve(node.key.size() + 5);
+            child.key = node.key;
+        }
         appendRank(child.key, count - 1 - j);
         child.state = Node::Planned;
         m_planned.emplace(child.key, &child);
