@@ -21,6 +21,7 @@ std::atomic<int> running{0};
 // How often the readers weigh what their readings cost: often enough to follow a walk from a
 // warm tree into a cold one, seldom enough that asking the CPU time costs nothing.
 constexpr std::chrono::milliseconds MeasureEvery{2};
+constexpr int MeasureReadings = 8; // and over enough readings to tell a rate
 // A reading slower than this waited on its file system, or was held up by a busy machine.
 constexpr std::chrono::microseconds SlowReading{100};
 // Requests waiting that wake a sleeping reader.
@@ -60,7 +61,7 @@ int ReaderPool::threadsRunning()
 
 ReaderPool::ReaderPool(int threads, int most)
     : m_allowed(std::max(threads, 1)), m_fewest(std::max(threads, 1)), m_most(std::max(most, m_fewest)),
-      m_cpuClock(processCpuTime), m_cores(std::max(QThread::idealThreadCount(), 1))
+      m_ceiling(m_most), m_cpuClock(processCpuTime), m_cores(std::max(QThread::idealThreadCount(), 1))
 {
     // Started with the first request: a walk that never asks one (a chain of folders, which
     // the walk reads itself) starts none.
@@ -99,6 +100,7 @@ void ReaderPool::submit(Request request)
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(request));
+        m_queued = m_queued || m_reading >= atOnce();
         // A sleeping reader is woken for a few requests, not for each: a wake-up costs about
         // as much as a reading, and the owner reads what it needs before a reader takes it.
         wake = m_sleeping > 0 && m_requests.size() >= WakeFor;
@@ -120,7 +122,7 @@ bool ReaderPool::take(Reading *reading, bool wait)
             }
             return true;
         }
-        if (threads() < atOnce()) {
+        if (toStart()) {
             lock.unlock();
             startThreads();
             lock.lock();
@@ -128,9 +130,11 @@ bool ReaderPool::take(Reading *reading, bool wait)
         }
         if (!wait)
             return false;
+        if (!m_requests.empty() && m_sleeping > 0)
+            m_asked.notify_one(); // what is asked for is read while the owner waits
         // Woken by the reading it waits for, not by each reading before it.
         m_read.wait(lock, [this] {
-            return (m_awaited == 0 ? !m_readings.empty() : m_awaitedIn) || threads() < atOnce();
+            return (m_awaited == 0 ? !m_readings.empty() : m_awaitedIn) || toStart();
         });
     }
 }
@@ -148,6 +152,7 @@ bool ReaderPool::hurry(quint64 ticket, Request *request)
     }
     *request = std::move(*found);
     m_requests.erase(found);
+    m_queued = true;
     return true;
 }
 
@@ -158,6 +163,7 @@ bool ReaderPool::help(Request *request)
         return false;
     *request = std::move(m_requests.back());
     m_requests.pop_back();
+    m_queued = true;
     return true;
 }
 
@@ -179,9 +185,9 @@ void ReaderPool::serve()
         m_requests.pop_front();
         ++m_reading;
         lock.unlock();
+        const Clock::time_point begun = Clock::now();
         if (m_beforeReading)
             m_beforeReading(request.path);
-        const Clock::time_point begun = Clock::now();
         Reading reading = read(reader, request);
         const Clock::time_point done = Clock::now();
         request = {}; // the parent is let go of before the lock is taken
@@ -197,11 +203,12 @@ void ReaderPool::serve()
     }
 }
 
-// Under the lock. Readings that wait (most of them slow, and the process's processors mostly
-// idle meanwhile), while more are asked for than are being read, let more read at once;
-// readings that are quick or keep the processors busy let fewer: more would only take the
-// processors from the walk. Counting slow readings, not adding up their times, leaves out the
-// few a busy machine holds up for a whole time slice.
+// Under the lock. While readings wait (many of them slow, the processors mostly idle) and
+// requests wait for a reader (or the owner reads them itself), more read at once, for as long
+// as that reads more folders a second: a far server answers twice as many requests for twice
+// the readers, a disk only up to its depth. While readings are quick, fewer read at once: more
+// would only take the processors from the walk. Counting slow readings, not adding up their
+// times, leaves out the few that a busy machine holds up for a whole time slice.
 void ReaderPool::measure(Clock::duration reading, Clock::time_point now)
 {
     if (m_since == Clock::time_point()) {
@@ -209,28 +216,33 @@ void ReaderPool::measure(Clock::duration reading, Clock::time_point now)
         m_cpuSince = m_cpuClock();
         return;
     }
-    m_readingTime += reading;
     ++m_measured;
     if (reading >= SlowReading)
         ++m_slow;
     const Clock::duration wall = now - m_since;
-    if (wall < MeasureEvery)
+    // Long enough for every reader to have read a few folders.
+    if (wall < MeasureEvery || m_measured < std::max(MeasureReadings, 2 * atOnce()))
         return;
     const std::chrono::nanoseconds cpu = m_cpuClock();
     const auto used = cpu - m_cpuSince;
-    const auto busy = std::min<Clock::duration>(m_readingTime, wall * m_cores);
-    const bool waiting = 2 * m_slow >= m_measured && used * 4 < busy;
-    const bool computing = 4 * m_slow < m_measured || used * 2 > busy;
+    const auto processors = wall * m_cores;
+    const bool waiting = 8 * m_slow >= m_measured && 5 * used < 4 * processors;
+    const bool quick = 16 * m_slow < m_measured;
+    const double rate = m_measured / std::chrono::duration<double>(wall).count();
     m_since = now;
     m_cpuSince = cpu;
-    m_readingTime = {};
     m_measured = m_slow = 0;
+    const bool queued = std::exchange(m_queued, false) || !m_requests.empty();
     const int allowed = atOnce();
-    if (waiting && !m_requests.empty() && allowed < m_most) {
-        m_allowed.store(std::min(m_most, 2 * allowed), std::memory_order_relaxed);
+    if (std::exchange(m_grew, false) && rate < m_rateBefore * 17 / 16)
+        m_ceiling = allowed; // more readers read no more
+    if (waiting && queued && allowed < m_ceiling) {
+        m_rateBefore = rate;
+        m_grew = true;
+        m_allowed.store(std::min(m_ceiling, 2 * allowed), std::memory_order_relaxed);
         m_asked.notify_all();
         m_read.notify_one(); // the owner starts the threads
-    } else if (computing && allowed > m_fewest) {
+    } else if (quick && allowed > m_fewest) {
         m_allowed.store(std::max(m_fewest, allowed / 2), std::memory_order_relaxed);
     }
 }

@@ -96,6 +96,8 @@ private:
     using Clock = std::chrono::steady_clock;
     void serve();
     void startThreads();
+    // Readers added since the first request, not yet started.
+    bool toStart() const { return !m_threads.empty() && threads() < atOnce(); }
     void measure(Clock::duration reading, Clock::time_point now);
 
     std::mutex m_mutex;
@@ -107,17 +109,20 @@ private:
     int m_reading = 0;  // readers in a reading
     int m_sleeping = 0; // readers waiting for a request
     quint64 m_awaited = 0; // the reading the owner waits for; 0: any
+    bool m_queued = false; // since the last measure, a request waited for a reader
     bool m_awaitedIn = false;
     std::atomic<int> m_allowed;
     const int m_fewest;
     const int m_most;
-    // What the readings cost since the last measure: their time, how many were slow, and the
-    // process's CPU time.
+    // The readings since the last measure, how many were slow, and the process's CPU time.
     Clock::time_point m_since;
-    Clock::duration m_readingTime{};
-    int m_measured = 0; // readings since the last measure
-    int m_slow = 0;     // of which slow
+    int m_measured = 0;
+    int m_slow = 0;
     std::chrono::nanoseconds m_cpuSince{};
+    // Whether the last measure let more read at once, and how many a second were read before.
+    bool m_grew = false;
+    double m_rateBefore = 0;
+    int m_ceiling; // more readers read no more folders a second
     CpuClock m_cpuClock;
     int m_cores;
     std::function<void(const QString &)> m_beforeReading;
