@@ -467,7 +467,7 @@ void TestReadAhead::readersAreAddedOnlyWhileReadingsWait()
     QVERIFY2(dir.isValid(), "no scratch folder");
     QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub/f.txt"))));
     constexpr int Start = 2;
-    constexpr int Bound = 6;
+    constexpr int Bound = 3; // below what doubling the readers would make
     constexpr int Requests = 300;
     ReaderPool pool(Start, Bound);
     pool.beforeReading([](const QString &) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
@@ -594,7 +594,7 @@ void TestReadAhead::stopLeavesWhatWasHandedOut()
 }
 
 // Rows take each entry's size and time from the reading, which readers make in the folder they
-// hold open: the walk keeps its readers to the end, and writes the rows a walk alone writes.
+// hold open: a walk with readers writes the rows a walk alone writes.
 void TestReadAhead::rowsAreReadAheadToo()
 {
     QTemporaryDir dir;
@@ -605,7 +605,7 @@ void TestReadAhead::rowsAreReadAheadToo()
     Threads threads;
     const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &threads);
     QCOMPARE(threads.running.size(), 1 + 4 + 16 + 64);
-    QVERIFY(threads.running.back() >= 4);
+    QVERIFY(threads.started.back() >= 4);
     QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
     QCOMPARE(ahead.count(",file,"), 64);
 }

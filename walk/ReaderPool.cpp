@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX // std::min and std::max, not the macros
+#endif
 #include <windows.h>
 #else
 #include <ctime>
@@ -113,6 +116,12 @@ bool ReaderPool::take(Reading *reading, bool wait)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (toStart()) {
+            lock.unlock();
+            startThreads();
+            lock.lock();
+            continue;
+        }
         if (!m_readings.empty()) {
             *reading = std::move(m_readings.front());
             m_readings.pop_front();
@@ -121,12 +130,6 @@ bool ReaderPool::take(Reading *reading, bool wait)
                 m_awaitedIn = false;
             }
             return true;
-        }
-        if (toStart()) {
-            lock.unlock();
-            startThreads();
-            lock.lock();
-            continue;
         }
         if (!wait)
             return false;
@@ -199,7 +202,7 @@ void ReaderPool::serve()
             m_awaitedIn = m_awaited != 0;
             m_read.notify_one();
         }
-        measure(done - begun, done);
+        measure(done - begun);
     }
 }
 
@@ -209,8 +212,10 @@ void ReaderPool::serve()
 // the readers, a disk only up to its depth. While readings are quick, fewer read at once: more
 // would only take the processors from the walk. Counting slow readings, not adding up their
 // times, leaves out the few that a busy machine holds up for a whole time slice.
-void ReaderPool::measure(Clock::duration reading, Clock::time_point now)
+void ReaderPool::measure(Clock::duration reading)
 {
+    // Read with the CPU time, under the lock: both span the same stretch.
+    const Clock::time_point now = Clock::now();
     if (m_since == Clock::time_point()) {
         m_since = now;
         m_cpuSince = m_cpuClock();

@@ -98,7 +98,7 @@ private:
     void startThreads();
     // Readers added since the first request, not yet started.
     bool toStart() const { return !m_threads.empty() && threads() < atOnce(); }
-    void measure(Clock::duration reading, Clock::time_point now);
+    void measure(Clock::duration reading);
 
     std::mutex m_mutex;
     std::condition_variable m_asked; // readers wait for a request they may take
