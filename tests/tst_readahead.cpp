@@ -130,11 +130,19 @@ private:
 
 enum class Kind { Names, Paths, Csv };
 
+// Reader threads at each folder of a walk: running in the process, and started by the walk's own
+// pool (none before its first request).
+struct Threads
+{
+    QList<int> running;
+    QList<int> started;
+};
+
 // A tree listing as the command line makes it, by `readers` readers, stopped (as Ctrl+C stops
-// it) at the folder `stopAt` when that is not 0. `running` gets the reader threads counted at
+// it) at the folder `stopAt` when that is not 0. `threads` gets the reader threads counted at
 // each folder.
 QByteArray listTree(const QString &start, Kind kind, int readers, const QString &output, int stopAt = 0,
-                    QList<int> *running = nullptr, const std::function<void(int)> &atFolder = {},
+                    Threads *threads = nullptr, const std::function<void(int)> &atFolder = {},
                     const QString &pattern = {})
 {
     QFile::remove(output);
@@ -147,8 +155,10 @@ QByteArray listTree(const QString &start, Kind kind, int readers, const QString 
         int yields = 0;
         TreeWalk::Hooks hooks;
         hooks.yield = [&] {
-            if (running)
-                running->append(ReaderPool::threadsRunning());
+            if (threads) {
+                threads->running.append(ReaderPool::threadsRunning());
+                threads->started.append(source.pool() ? source.pool()->threads() : 0);
+            }
             if (atFolder)
                 atFolder(++yields);
             return stopAt == 0 || ++folders < stopAt;
@@ -216,6 +226,16 @@ void makeCube(const QString &root, int wide)
     }
 }
 
+// A CPU clock for a pool that says every processor has been busy since it was made: readings
+// that take long are then computing, not waiting.
+ReaderPool::CpuClock processorsBusy()
+{
+    return [since = std::chrono::steady_clock::now()] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - since)
+            * QThread::idealThreadCount();
+    };
+}
+
 } // namespace
 
 class TestReadAhead : public QObject
@@ -231,6 +251,9 @@ private slots:
     void folderGoneBeforeItsReadingIsSkipped_data();
     void folderGoneBeforeItsReadingIsSkipped();
     void boundHoldsOnAVeryWideFolder();
+    void readersAreAddedOnlyWhileReadingsWait_data();
+    void readersAreAddedOnlyWhileReadingsWait();
+    void aChainIsReadByTheWalkAlone();
     void stoppedWalkLeavesNoReaderRunning_data();
     void stoppedWalkLeavesNoReaderRunning();
     void stopLeavesWhatWasHandedOut();
@@ -419,7 +442,79 @@ void TestReadAhead::boundHoldsOnAVeryWideFolder()
     QCOMPARE(walk.readings(), 1 + Wide);
     QVERIFY(walk.mostEverAhead() <= TreeWalk::MostAhead);
     QVERIFY(walk.mostEverAhead() > 8);
+    // Slow readings let more readers read at once, within their bound.
+    QVERIFY(source.pool()->threads() <= ReaderPool::MostWaiting);
     QCOMPARE(TestUtil::readAll(path), listTree(start, Kind::Names, 1, output.filePath(QStringLiteral("alone.txt"))));
+}
+
+void TestReadAhead::readersAreAddedOnlyWhileReadingsWait_data()
+{
+    QTest::addColumn<bool>("computing");
+    QTest::addColumn<bool>("added");
+    // A reading that sleeps waits as one on a cold disk or a far server does.
+    QTest::newRow("readings wait") << false << true;
+    QTest::newRow("readings as slow, computing") << true << false;
+}
+
+// Readers are added while slow readings leave the processors idle and requests wait, up to the
+// bound and no further; readings as slow that keep the processors busy add none. Every request
+// is answered once either way.
+void TestReadAhead::readersAreAddedOnlyWhileReadingsWait()
+{
+    QFETCH(bool, computing);
+    QFETCH(bool, added);
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), "no scratch folder");
+    QVERIFY(TestUtil::writeFile(dir.filePath(QStringLiteral("sub/f.txt"))));
+    constexpr int Start = 2;
+    constexpr int Bound = 3; // below what doubling the readers would make
+    constexpr int Requests = 300;
+    ReaderPool pool(Start, Bound);
+    pool.beforeReading([](const QString &) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    if (computing)
+        pool.setCpuClock(processorsBusy());
+    for (int ticket = 1; ticket <= Requests; ++ticket)
+        pool.submit({quint64(ticket), TestUtil::native(dir.path()), {}, false});
+    QList<bool> answered(Requests + 1, false);
+    int most = 0;
+    for (int taken = 0; taken < Requests; ++taken) {
+        ReaderPool::Reading reading;
+        QVERIFY(pool.take(&reading, true));
+        QVERIFY(reading.contents);
+        QVERIFY(reading.ticket >= 1 && reading.ticket <= Requests && !answered[qsizetype(reading.ticket)]);
+        answered[qsizetype(reading.ticket)] = true;
+        most = std::max(most, pool.atOnce());
+        QVERIFY(pool.threads() <= Bound);
+    }
+    if (added)
+        QCOMPARE(most, Bound);
+    else
+        QCOMPARE(most, Start);
+    QVERIFY(pool.threads() == most);
+}
+
+// A chain of folders gives readers nothing to read at once: the walk reads each level itself,
+// with no hand-over, starts no reader, and writes what a walk alone writes.
+void TestReadAhead::aChainIsReadByTheWalkAlone()
+{
+    QTemporaryDir dir;
+    QTemporaryDir output;
+    QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
+    QString folder = dir.path();
+    for (int level = 0; level < 60; ++level) {
+        folder += QStringLiteral("/c");
+        QVERIFY(QDir().mkpath(folder));
+        if (level % 10 == 0)
+            QVERIFY(TestUtil::writeFile(folder + QStringLiteral("/level %1.txt").arg(level)));
+    }
+    const QString start = TestUtil::native(dir.path());
+    const QString out = output.filePath(QStringLiteral("out.txt"));
+    Threads threads;
+    const QByteArray ahead = listTree(start, Kind::Paths, 4, out, 0, &threads);
+    QCOMPARE(threads.started.size(), 61);
+    QVERIFY(std::all_of(threads.started.cbegin(), threads.started.cend(), [](int started) { return started == 0; }));
+    QCOMPARE(ahead, listTree(start, Kind::Paths, 1, out));
+    QCOMPARE(ahead.count("Level "), 6);
 }
 
 void TestReadAhead::stoppedWalkLeavesNoReaderRunning_data()
@@ -446,12 +541,14 @@ void TestReadAhead::stoppedWalkLeavesNoReaderRunning()
     const QString out = output.filePath(QStringLiteral("out.txt"));
     QCOMPARE(ReaderPool::threadsRunning(), 0);
     for (int stopAt : {1, 2, 40}) {
-        QList<int> running;
-        const QByteArray stopped = listTree(start, Kind::Paths, readers, out, stopAt, &running);
+        Threads threads;
+        const QByteArray stopped = listTree(start, Kind::Paths, readers, out, stopAt, &threads);
         QCOMPARE(ReaderPool::threadsRunning(), 0);
-        QCOMPARE(running.size(), stopAt);
+        QCOMPARE(threads.running.size(), stopAt);
         // Only this walk's readers ran while it did: none was left over from the walk before.
-        QVERIFY(*std::max_element(running.cbegin(), running.cend()) <= (readers > 1 ? readers : 0));
+        for (qsizetype i = 0; i < threads.running.size(); ++i)
+            QVERIFY(threads.running[i] <= threads.started[i]);
+        QVERIFY(threads.started.back() <= (readers > 1 ? ReaderPool::MostWaiting : 0));
         QCOMPARE(stopped, listTree(start, Kind::Paths, 1, out, stopAt));
     }
     QVERIFY(listTree(start, Kind::Paths, readers, out, 40).size() > 0);
@@ -475,6 +572,7 @@ void TestReadAhead::stopLeavesWhatWasHandedOut()
         ListingFile out;
         QVERIFY(out.open(output.filePath(QStringLiteral("out.txt"))));
         DiskTreeSource source(Readers);
+        source.pool()->setCpuClock(processorsBusy()); // the readers stay as many as they start
         source.beforeReading([&](const QString &) {
             ++begun;
             if (stopping.load())
@@ -496,7 +594,7 @@ void TestReadAhead::stopLeavesWhatWasHandedOut()
 }
 
 // Rows take each entry's size and time from the reading, which readers make in the folder they
-// hold open: the walk keeps its readers to the end, and writes the rows a walk alone writes.
+// hold open: a walk with readers writes the rows a walk alone writes.
 void TestReadAhead::rowsAreReadAheadToo()
 {
     QTemporaryDir dir;
@@ -504,10 +602,10 @@ void TestReadAhead::rowsAreReadAheadToo()
     QVERIFY2(dir.isValid() && output.isValid(), "no scratch folders");
     makeCube(dir.path(), 4);
     const QString out = output.filePath(QStringLiteral("out.csv"));
-    QList<int> running;
-    const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &running);
-    QCOMPARE(running.size(), 1 + 4 + 16 + 64);
-    QCOMPARE(running.back(), 4);
+    Threads threads;
+    const QByteArray ahead = listTree(dir.path(), Kind::Csv, 4, out, 0, &threads);
+    QCOMPARE(threads.running.size(), 1 + 4 + 16 + 64);
+    QVERIFY(threads.started.back() >= 4);
     QCOMPARE(ahead, listTree(dir.path(), Kind::Csv, 1, out));
     QCOMPARE(ahead.count(",file,"), 64);
 }

@@ -15,11 +15,12 @@ DiskTreeSource::~DiskTreeSource() = default;
 
 int DiskTreeSource::parallel() const
 {
-    return m_pool ? m_pool->threads() : 0;
+    return m_pool ? m_pool->atOnce() : 0;
 }
 
 void DiskTreeSource::beforeReading(std::function<void(const QString &)> hook)
 {
+    m_beforeReading = hook;
     if (m_pool)
         m_pool->beforeReading(std::move(hook));
 }
@@ -31,22 +32,51 @@ void DiskTreeSource::request(quint64 ticket, const QString &path, const Place &p
     if (m_pool)
         m_pool->submit(std::move(request));
     else
-        m_done.push_back(fromPool(ReaderPool::read(m_own, request)));
+        readOwn(request);
+}
+
+void DiskTreeSource::readNow(quint64 ticket, const QString &path, const Place &parent)
+{
+    readOwn({ticket, path, std::static_pointer_cast<const ReaderPool::Place::element_type>(parent), m_facts});
+}
+
+void DiskTreeSource::hurry(quint64 ticket)
+{
+    ReaderPool::Request request;
+    if (m_pool && m_pool->hurry(ticket, &request))
+        readOwn(request);
+}
+
+void DiskTreeSource::readOwn(const ReaderPool::Request &request)
+{
+    if (m_beforeReading)
+        m_beforeReading(request.path);
+    m_done.push_back(fromPool(ReaderPool::read(m_own, request)));
 }
 
 bool DiskTreeSource::take(Reading *reading, bool wait)
 {
-    if (!m_pool) {
-        if (m_done.empty())
-            return false;
-        *reading = std::move(m_done.front());
-        m_done.pop_front();
-        return true;
+    if (m_done.empty() && m_pool) {
+        ReaderPool::Reading read;
+        if (m_pool->take(&read, false) || (wait && !helped() && m_pool->take(&read, true))) {
+            *reading = fromPool(std::move(read));
+            return true;
+        }
     }
-    ReaderPool::Reading read;
-    if (!m_pool->take(&read, wait))
+    if (m_done.empty())
         return false;
-    *reading = fromPool(std::move(read));
+    *reading = std::move(m_done.front());
+    m_done.pop_front();
+    return true;
+}
+
+// Rather than wait for a reader, the walk reads a folder none has begun.
+bool DiskTreeSource::helped()
+{
+    ReaderPool::Request request;
+    if (!m_pool->help(&request))
+        return false;
+    readOwn(request);
     return true;
 }
 

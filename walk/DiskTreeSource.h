@@ -20,20 +20,28 @@ public:
     int parallel() const override;
     void wantFacts() override { m_facts = true; }
     void request(quint64 ticket, const QString &path, const Place &parent) override;
+    void readNow(quint64 ticket, const QString &path, const Place &parent) override;
+    void hurry(quint64 ticket) override;
     bool take(Reading *reading, bool wait) override;
     QByteArray identity(const QString &path, const FolderContents &contents) override;
     bool mayRepeat(const FolderContents &contents) override;
     QString realPath(const QString &path) override;
     QByteArray fileSystem(const QString &folder, QByteArrayView name) override;
 
-    // For tests: called on a reader's thread before each reading.
+    // For tests: called before each reading, on the thread that makes it.
     void beforeReading(std::function<void(const QString &path)> hook);
+    // For tests: the pool of readers; null when the walk reads alone.
+    ReaderPool *pool() { return m_pool.get(); }
 
 private:
     static Reading fromPool(ReaderPool::Reading &&reading);
+    void readOwn(const ReaderPool::Request &request);
+    bool helped();
 
-    FolderReader m_own; // the mount table, real paths, and every reading when alone
+    // The mount table, real paths, every reading when alone, and those the walk waits for.
+    FolderReader m_own;
     std::unique_ptr<ReaderPool> m_pool;
     std::deque<Reading> m_done; // read alone, not yet taken
     bool m_facts = false;
+    std::function<void(const QString &)> m_beforeReading;
 };

@@ -13,6 +13,9 @@ namespace {
 
 // Folders held open for subfolders not yet asked for: beyond this, those open by their path.
 constexpr int MostPlacesHeld = 128;
+// Readings under way for each reader reading at once: enough that a reader finds the next
+// request waiting rather than sleeps between two.
+constexpr int InFlightPerReader = 4;
 
 // A place in the walk's order, as text that sorts so: a folder's own place, then its child's
 // rank (0 for the last subfolder, walked first), in bytes that keep the ranks' order.
@@ -150,6 +153,10 @@ bool TreeWalk::push(Node *node)
         m_walked.insert(frame.identity);
     }
     plan(*node);
+    // A folder with no files writes nothing: its path is let go of, or a chain thousands of
+    // folders deep would hold every level's whole path.
+    if (node->contents->files.isEmpty())
+        node->path = QString();
     m_frames.push_back(std::move(frame));
     pump();
     return true;
@@ -255,8 +262,12 @@ void TreeWalk::plan(Node &node)
         Node &child = *node.children[std::size_t(j)];
         if (child.state != Node::Made)
             continue;
-        child.key.reserve(node.key.size() + 5);
-        child.key = node.key;
+        if (j + 1 == count) { // the parent's key is no longer needed: a chain copies none
+            child.key = std::move(node.key);
+        } else {
+            child.key.reserve(node.key.size() + 5);
+            child.key = node.key;
+        }
         appendRank(child.key, count - 1 - j);
         child.state = Node::Planned;
         m_planned.emplace(child.key, &child);
@@ -264,14 +275,17 @@ void TreeWalk::plan(Node &node)
     node.key = {};
 }
 
-void TreeWalk::ask(Node &node)
+void TreeWalk::ask(Node &node, bool now)
 {
     node.ticket = ++m_nextTicket;
     node.state = Node::Asked;
     m_asked.emplace(node.ticket, &node);
     const TreeSource::Place parent = node.parentPlace ? node.parentPlace->place : TreeSource::Place();
     node.parentPlace.reset();
-    m_source.request(node.ticket, node.path, parent);
+    if (now)
+        m_source.readNow(node.ticket, node.path, parent);
+    else
+        m_source.request(node.ticket, node.path, parent);
 }
 
 // Takes in what has been read and asks for what comes next in the walk's order, as far ahead
@@ -283,11 +297,16 @@ void TreeWalk::pump()
         return;
     for (Reading reading; m_source.take(&reading, false);)
         arrive(std::move(reading));
-    const std::size_t inFlight = std::size_t(2 * parallel);
-    while (!m_planned.empty() && m_asked.size() < inFlight && int(m_asked.size()) + m_waiting < MostAhead) {
-        Node *next = m_planned.begin()->second;
-        m_planned.erase(m_planned.begin());
-        ask(*next);
+    auto next = m_planned.begin();
+    // Nothing read ahead or being read: the plan's first folder is the one the walk comes to
+    // next, and the walk reads it itself, so that a chain of folders waits for no hand-over.
+    if (next != m_planned.end() && m_asked.empty() && m_waiting == 0)
+        ++next;
+    const std::size_t inFlight = std::size_t(InFlightPerReader * parallel);
+    while (next != m_planned.end() && m_asked.size() < inFlight && int(m_asked.size()) + m_waiting < MostAhead) {
+        Node *node = next->second;
+        next = m_planned.erase(next);
+        ask(*node, false);
     }
     m_mostAhead = std::max(m_mostAhead, int(m_asked.size()) + m_waiting);
 }
@@ -313,8 +332,8 @@ void TreeWalk::arrive(Reading reading)
     }
 }
 
-// The walk takes a folder's reading: asked for now if it was not yet, waited for if it is
-// still being read.
+// The walk takes a folder's reading: read now on its own thread if no reader has begun it,
+// waited for if one is reading it.
 void TreeWalk::await(Node &node)
 {
     if (node.state == Node::Planned) {
@@ -322,7 +341,9 @@ void TreeWalk::await(Node &node)
         node.state = Node::Made;
     }
     if (node.state == Node::Made)
-        ask(node);
+        ask(node, true);
+    else if (node.state == Node::Asked)
+        m_source.hurry(node.ticket);
     while (node.state != Node::Arrived) {
         Reading reading;
         if (!m_source.take(&reading, true))

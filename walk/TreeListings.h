@@ -98,7 +98,7 @@ private:
     void refused(const Node &node);
     void makeChildren(Node &node);
     void plan(Node &node);
-    void ask(Node &node);
+    void ask(Node &node, bool now);
     void pump();
     void arrive(Reading reading);
     void await(Node &node);

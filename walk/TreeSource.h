@@ -30,14 +30,20 @@ public:
     virtual ~TreeSource() = default;
 
     virtual QChar separator() const { return QDir::separator(); }
-    // How many readings are worth having under way at once; 0: each is made when it is asked
-    // for, on the walk's own thread, so that nothing is read ahead of the walk.
+    // How many readings are worth having under way at once (it may change during a walk); 0:
+    // each is made when it is asked for, on the walk's own thread, and nothing is read ahead.
     virtual int parallel() const { return 0; }
     // Every reading from now on carries its files' sizes and times.
     virtual void wantFacts() {}
     // Asks for the folder at `path`, which is `name`-d inside the folder `parent` holds open
     // (null: opened by its path); its reading comes back from take() under `ticket`.
     virtual void request(quint64 ticket, const QString &path, const Place &parent) = 0;
+    // As request(), for a folder the walk waits for now: read on the walk's own thread, which
+    // then waits for no hand-over.
+    virtual void readNow(quint64 ticket, const QString &path, const Place &parent) { request(ticket, path, parent); }
+    // The walk waits for a folder asked for: if no reader has begun it, it is read now as by
+    // readNow().
+    virtual void hurry(quint64 ticket) { Q_UNUSED(ticket); }
     // A reading asked for; waits for one when `wait`, else false when none is in yet.
     virtual bool take(Reading *reading, bool wait) = 0;
 
