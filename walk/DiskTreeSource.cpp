@@ -7,8 +7,15 @@
 DiskTreeSource::DiskTreeSource(int readers)
 {
     m_own.keepPlaces(true); // the mount table is read once, when first asked
+    // Readers are added while readings wait only where that has been measured (Linux);
+    // elsewhere they stay as many as they start.
+#if defined(Q_OS_LINUX)
     if (readers > 1)
         m_pool = std::make_unique<ReaderPool>(readers);
+#else
+    if (readers > 1)
+        m_pool = std::make_unique<ReaderPool>(readers, readers);
+#endif
 }
 
 DiskTreeSource::~DiskTreeSource() = default;
