@@ -47,16 +47,35 @@ void replayHeldMessages()
     heldMessages.clear();
 }
 
+// Qt says it could not reach the display, as against a display reached but a platform that
+// could not start on it (a library missing, a plugin unknown): only the first is "no display".
+bool displayUnreachable()
+{
+    for (const HeldMessage &held : heldMessages)
+        if (held.text.startsWith(QLatin1String("could not connect to display")))
+            return true;
+    return false;
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtFatalMsg && text.contains(QStringLiteral("platform plugin"))) {
         const QByteArray where = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("DISPLAY")
             ? shownVariable("WAYLAND_DISPLAY")
             : shownVariable("DISPLAY");
-        std::fprintf(stderr,
-                     "varmeno: the window needs a display, and none could be opened (%s); "
-                     "varmeno --list works without one.\n",
-                     where.constData());
+        if (displayUnreachable()) {
+            std::fprintf(stderr,
+                         "varmeno: the window needs a display, and none could be opened (%s); "
+                         "varmeno --list works without one.\n",
+                         where.constData());
+        } else {
+            // The reason is the toolkit's: say it, in its own words, after ours.
+            std::fprintf(stderr, "varmeno: the window could not start (%s); varmeno --list works without it.\n",
+                         where.constData());
+            for (const HeldMessage &held : heldMessages)
+                if (held.type != QtDebugMsg && held.type != QtInfoMsg)
+                    std::fprintf(stderr, "varmeno: %s\n", held.text.toLocal8Bit().constData());
+        }
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -14,14 +14,18 @@ if [ -n "$missing" ]; then
     exit 77
 fi
 # The X server picks a display no other server holds (-displayfd), so that suites run side by
-# side never share one or race for the same number.
+# side never share one or race for the same number. It never resets (-noreset): by default it
+# resets when its last client leaves, and a client that connects in that instant is refused.
+# The accessibility library looks at the display and leaves just as the window connects, and
+# on a busy machine the window then said it had no display.
 command -v Xvfb >/dev/null 2>&1 || { echo "Skipped: no Xvfb (./run-tests installs xvfb)." >&2; exit 77; }
 ready=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+said=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$ready" 2>"$said" &
 server=$!
 # Waited for to its end, so that a server still going away holds no socket of the display
 # number that the next suite's server is given.
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$ready"' EXIT
+trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -f "$ready" "$said"' EXIT
 waited=0
 while [ ! -s "$ready" ] && [ $waited -lt 300 ]; do
     kill -0 $server 2>/dev/null || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
@@ -31,4 +35,11 @@ done
 [ -s "$ready" ] || { echo "FAIL: Xvfb gave no display within 30 s" >&2; exit 1; }
 DISPLAY=":$(head -n 1 "$ready")"
 export DISPLAY
-dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/atspi_reading.py" "$@"
+status=0
+dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/atspi_reading.py" "$@" || status=$?
+if [ $status -ne 0 ]; then
+    # The server's own words, for a client it refused.
+    echo "Xvfb on $DISPLAY said:" >&2
+    sed 's/^/    /' "$said" >&2
+fi
+exit $status

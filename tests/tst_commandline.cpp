@@ -1011,6 +1011,11 @@ void TestCommandLine::beforeAnyWindow_data()
     QTest::newRow("a folder after --") << QStringList{"--", "--help"} << 1 << QByteArray() << display;
     QTest::newRow("the toolkit's options") << QStringList{"-style=fusion", "-session", "s1", "--reverse", "TREE"} << 1
                                            << QByteArray() << display;
+    // A display that cannot be the cause is not named as one: the toolkit's reason is given.
+    QTest::newRow("a platform that does not exist")
+        << QStringList{"-platform", "nowhere", "TREE"} << 1 << QByteArray()
+        << QStringLiteral("varmeno: the window could not start (DISPLAY is not set); varmeno --list works without it.\n"
+                          "varmeno: Could not find the Qt platform plugin \"nowhere\" in \"\"\n");
 }
 
 // Every argument is checked before any window: wrong ones are a usage error, --help and
