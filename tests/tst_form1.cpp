@@ -113,6 +113,7 @@ private slots:
     void aWalkLeavesTheViewsOnItsStart();
     void viewsFollowAWalkAtTheListsFrames();
     void theWindowStaysLiveWhileItWalks();
+    void aWalksEndIsTakenWithoutAFrame();
     void closingDuringASlowWalkEndsTheProgramAfterTheFooter();
 
 private:
@@ -647,6 +648,35 @@ void TestForm1::theWindowStaysLiveWhileItWalks()
     QCOMPARE(onWindowThread.load(), 0);
     QCOMPARE(stalled.load(), 0);
     QCOMPARE(ui.Label2->text(), QStringLiteral(" %1").arg(Folders));
+}
+
+// The walk wakes the window when it is back: its end is taken with no timer let run, and the
+// next walk's end as well.
+void TestForm1::aWalksEndIsTakenWithoutAFrame()
+{
+    const Form1::Controls &ui = m_form->controls();
+    QVERIFY(m_form->folderList().SetPath(m_dir->path()));
+    QTemporaryDir out;
+    QVERIFY2(out.isValid(), qPrintable(out.errorString()));
+    const QString listing = chooseTreeListing(out);
+    QByteArray first;
+    for (int walk = 1; walk <= 2; ++walk) {
+        if (walk == 2)
+            m_dialog->answer(listing);
+        ui.Command1->click();
+        QVERIFY(m_form->isWalking());
+        const QDeadlineTimer deadline(20000);
+        while (m_form->isWalking() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        QVERIFY2(!m_form->isWalking(), qPrintable(QStringLiteral("walk %1").arg(walk)));
+        QCOMPARE(ui.Label2->text(), QStringLiteral(" 6"));
+        if (walk == 1)
+            first = TestUtil::readAll(listing);
+    }
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(TestUtil::readAll(listing), first + first);
 }
 
 // Closed in the middle of a slow walk, the window writes no folder more, then the footer

@@ -5,6 +5,7 @@
 #include "DriveList.h"
 #include "DiskFileList.h"
 #include "DiskFolderList.h"
+#include "EventLoopWake.h"
 #include "FolderArgument.h"
 #include "ListBoxes.h"
 #include "ListingChoice.h"
@@ -91,6 +92,7 @@ Form1::Form1(SaveDialog *dialog, QWidget *parent)
       m_folders(new DiskFolderList(m_cache, this)),
       m_files(new DiskFileList(m_cache, this)),
       CommonDialog1(dialog),
+      m_walkEnded(new EventLoopWake(this)),
       m_following(new QTimer(this)),
       m_listFrames(new FramePacer(this)),
       m_counterFrames(new FramePacer(this))
@@ -324,6 +326,7 @@ void Form1::connectHandlers()
             showDrive();
     });
     connect(m_following, &QTimer::timeout, this, &Form1::followTreeListing);
+    connect(m_walkEnded, &EventLoopWake::woken, this, &Form1::followTreeListing);
     connect(m_counterFrames, &FramePacer::frame, this, [this] {
         if (m_countToShow >= 0)
             setLabel2(u' ' + QString::number(std::exchange(m_countToShow, -1)), false);
@@ -507,16 +510,20 @@ void Form1::makeTreeListing(const Listing::Choice &choice)
     walking.source = m_treeSource;
     m_walkDone.store(false);
     m_walker = QuietThread::start(
-        [done = &m_walkDone, run = m_run.get(), choice, start = m_walkStart, pattern = m_files->Pattern(), walking] {
+        [done = &m_walkDone, ended = m_walkEnded, run = m_run.get(), choice, start = m_walkStart,
+         pattern = m_files->Pattern(), walking] {
             run->runTree(choice, start, pattern, walking);
             done->store(true, std::memory_order_release);
+            ended->wake();
         });
 }
 
 // The run's progress, at the window's frames: the counter at screen rate, the lists at theirs;
-// and its end, once the walker's thread is done with it.
+// and its end, once the walker's thread is done with it, at once when it wakes the window.
 void Form1::followTreeListing()
 {
+    if (!m_run)
+        return; // a wake from a walk whose end a frame took
     if (m_walkDone.load(std::memory_order_acquire)) {
         treeListingEnded();
         return;

@@ -18,6 +18,7 @@ class CounterLabel;
 class DirListBox;
 class DriveListBox;
 class DriveList;
+class EventLoopWake;
 class FileListBox;
 class FramePacer;
 class ListingRun;
@@ -144,8 +145,10 @@ private:
     // A tree listing runs on a thread of its own; the window follows its progress.
     std::unique_ptr<ListingRun> m_run;
     std::thread m_walker;
-    // Set by the walker's thread as its last act; the window's frames look for it.
+    // Set by the walker's thread as its last act, which then wakes the window to take it; the
+    // window's frames look for it as well.
     std::atomic<bool> m_walkDone{false};
+    EventLoopWake *m_walkEnded;
     std::optional<FolderCache::Hold> m_hold; // the lists show the walk, not the disk
     TreeSource *m_treeSource = nullptr;
     QTimer *m_following;
