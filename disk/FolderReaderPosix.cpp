@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 
 #include <cerrno>
 #include <climits>
@@ -42,9 +43,11 @@ namespace {
 
 
 // Calls entry(name, type, inode) for each entry of the open folder; false, with errno, on a failure.
-// Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls.
+// Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls. Where
+// `endMarked` is given (the file system's trait), an end seen in the entries saves the last call
+// and sets it; the folder's position is then its end, and another call reads on from there.
 template<typename Entry>
-bool forEachEntry(int fd, Entry entry)
+bool forEachEntry(int fd, Entry entry, bool *endMarked = nullptr)
 {
 #if defined(Q_OS_LINUX)
     alignas(8) char buffer[32 * 1024];
@@ -52,15 +55,24 @@ bool forEachEntry(int fd, Entry entry)
         const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
         if (got < 0)
             return false;
-        if (got == 0)
+        if (got == 0) {
+            if (endMarked)
+                *endMarked = false;
             return true;
+        }
+        off64_t next = 0;
         for (long at = 0; at < got;) {
             const auto *d = reinterpret_cast<const linux_dirent64_head *>(buffer + at);
             entry(buffer + at + DirentNameOffset, d->d_type, quint64(d->d_ino));
+            next = d->d_off;
             at += d->d_reclen;
         }
+        if (endMarked && *endMarked && next == std::numeric_limits<off64_t>::max())
+            return true;
     }
 #else
+    if (endMarked)
+        *endMarked = false;
     const int own = ::dup(fd);
     DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
     if (!dir) {
@@ -484,7 +496,7 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     quint64 dot = 0, dotDot = 0;
     const bool keepSubfolders = state.keepPlaces && place.traits.ownInodeWithDot;
 
-    const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type, quint64 inode) {
+    const auto onEntry = [&](const char *name, unsigned char type, quint64 inode) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
             (name[1] == 0 ? dot : dotDot) = inode;
             return;
@@ -509,8 +521,10 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
         } else {
             out.files.append(name);
         }
-    });
-    const int failure = errno;
+    };
+    bool endMarked = place.traits.endMarkedInEntries;
+    bool complete = forEachEntry(fd, onEntry, &endMarked);
+    int failure = errno;
     if (fromEntries && dot != 0 && dot == expected && dotDot == parentInode) {
         place.inode = dot;
         out.identity = identityOf(place.device, dot);
@@ -522,6 +536,11 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             place.inode = quint64(self.st_ino);
             place.traits = FileSystemTraitsTable::ofFolder(fd);
             out.identity = identityOf(place.device, place.inode);
+        }
+        if (complete && endMarked && !place.traits.endMarkedInEntries) {
+            // The end was taken from the parent's file system: this one is asked to the last.
+            complete = forEachEntry(fd, onEntry);
+            failure = errno;
         }
     } else if (place.inode == 0) {
         place.inode = dot;
