@@ -130,22 +130,27 @@ void putDigits(Utf8Key &key, Utf8 from, Utf8 to)
     key.out += to.at - from.at;
 }
 
-// Eight bytes at a time, as long as they are ASCII and none a digit: their keys, the letters
-// lowered, written at `out`; both move past them. Most names are mostly such runs.
+// Eight bytes at a time, as far as they are ASCII and none a digit: their keys, the letters
+// lowered, written at `out`; both move past them. Most names are mostly such runs. A key has
+// room for four bytes a byte of its name: the eight written past a run's end are written over.
 inline void putAsciiLetters(const char *&p, const char *end, char *&out)
 {
     constexpr quint64 Ones = 0x0101010101010101ULL;
     constexpr quint64 Highs = 0x8080808080808080ULL;
     while (end - p >= 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        // Each byte below 0x80 adds without a carry into the next: its high bit then tells.
+        quint64 word = qFromLittleEndian<quint64>(p);
+        // Each byte below 0x80 adds without a carry into the next: its high bit then tells. A
+        // carry out of a byte at or above 0x80 reaches only the bytes after the first such.
         const auto atLeast = [word](unsigned char c) { return word + (0x80 - c) * Ones; };
         const quint64 digits = atLeast('0') & ~atLeast('9' + 1);
-        if ((word | digits) & Highs)
-            return;
         word |= ((atLeast('A') & ~atLeast('Z' + 1)) & Highs) >> 2; // 0x80 >> 2 is the case bit
-        std::memcpy(out, &word, sizeof word);
+        qToLittleEndian(word, out);
+        if (const quint64 stops = (word | digits) & Highs) {
+            const int letters = qCountTrailingZeroBits(stops) / 8;
+            p += letters;
+            out += letters;
+            return;
+        }
         p += 8;
         out += 8;
     }
