@@ -126,8 +126,9 @@ void put(Utf8Key &key, char32_t unit)
 
 void putDigits(Utf8Key &key, Utf8 from, Utf8 to)
 {
-    std::memcpy(key.out, from.at, size_t(to.at - from.at));
-    key.out += to.at - from.at;
+    // Most runs are short: no call.
+    for (const char *digit = from.at; digit < to.at; ++digit)
+        *key.out++ = *digit;
 }
 
 // Eight bytes at a time, as far as they are ASCII and none a digit: their keys, the letters
@@ -428,8 +429,10 @@ void orderByKeys(qsizetype count, const KeyAt &keyAt, const TieBefore &tieBefore
         count,
         [&](qsizetype i) {
             const QByteArrayView key = keyAt(i);
+            if (key.size() >= 16)
+                return headOf(key.data());
             char padded[16] = {};
-            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
+            std::memcpy(padded, key.data(), size_t(key.size()));
             return headOf(padded);
         },
         [&](quint32 x, quint32 y) { return keyBefore(keyAt(x), keyAt(y), [&] { return tieBefore(x, y); }); },
