@@ -19,8 +19,9 @@ constexpr Known Table[] = {
     // ext2, ext3 and ext4 share one number. Their "." is the folder's own entry, and they set
     // a folder's time at each change of its entries with nanoseconds (ext4; ext2/3 with large
     // inodes: with small ones the time is in whole seconds, and the second's wait before a
-    // stamp is given covers that).
-    {0xEF53, {true, true}},
+    // stamp is given covers that). Where they read a folder in its names' hash
+    // order, no name's hash is the end's position.
+    {0xEF53, {true, true, true}},
     // XFS: the same, its times in nanoseconds.
     {0x58465342, {true, true}},
     // tmpfs: folders live in memory with their own inodes; times from the system clock.

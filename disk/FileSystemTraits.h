@@ -13,6 +13,10 @@ struct FileSystemTraits
     // The folder's modification time moves, to the nanosecond, at every change of its entries:
     // a reading may then stand for a fresh one while the folder's times are unchanged.
     bool exactFolderTimes = false;
+    // The last entry a getdents64 gives holds the folder's end position (INT64_MAX) once every
+    // entry has been given, and no entry sits at that position: the call that would return
+    // nothing is left out.
+    bool endMarkedInEntries = false;
 };
 
 namespace FileSystemTraitsTable {

@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 
 #include <cerrno>
 #include <climits>
@@ -42,9 +44,11 @@ namespace {
 
 
 // Calls entry(name, type, inode) for each entry of the open folder; false, with errno, on a failure.
-// Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls.
+// Linux: getdents64 straight into a buffer on the stack, with none of a DIR's extra calls. Where
+// `endMarked` is given (the file system's trait), an end seen in the entries saves the last call
+// and sets it; the folder's position is then its end, and another call reads on from there.
 template<typename Entry>
-bool forEachEntry(int fd, Entry entry)
+bool forEachEntry(int fd, Entry entry, bool *endMarked = nullptr)
 {
 #if defined(Q_OS_LINUX)
     alignas(8) char buffer[32 * 1024];
@@ -52,15 +56,24 @@ bool forEachEntry(int fd, Entry entry)
         const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
         if (got < 0)
             return false;
-        if (got == 0)
+        if (got == 0) {
+            if (endMarked)
+                *endMarked = false;
             return true;
+        }
+        off64_t next = 0;
         for (long at = 0; at < got;) {
             const auto *d = reinterpret_cast<const linux_dirent64_head *>(buffer + at);
             entry(buffer + at + DirentNameOffset, d->d_type, quint64(d->d_ino));
+            next = d->d_off;
             at += d->d_reclen;
         }
+        if (endMarked && *endMarked && next == std::numeric_limits<off64_t>::max())
+            return true;
     }
 #else
+    if (endMarked)
+        *endMarked = false;
     const int own = ::dup(fd);
     DIR *dir = own < 0 ? nullptr : ::fdopendir(own);
     if (!dir) {
@@ -89,6 +102,25 @@ QByteArray identityOf(quint64 device, quint64 inode)
 }
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// A folder's own name in the system's bytes, ended by a zero, on the stack: asked once a reading.
+using LeafBytes = QVarLengthArray<char, 256>;
+
+void encodeLeaf(QStringView leaf, LeafBytes *bytes)
+{
+    bytes->resize(leaf.size());
+    char *out = bytes->data();
+    for (const QChar c : leaf) {
+        if (c.unicode() >= 0x80) {
+            const QByteArray encoded = NameList::encode(leaf);
+            bytes->resize(encoded.size());
+            std::memcpy(bytes->data(), encoded.constData(), std::size_t(encoded.size()));
+            break;
+        }
+        *out++ = char(c.unicode());
+    }
+    bytes->append('\0');
+}
 
 } // namespace
 
@@ -131,8 +163,8 @@ struct FolderReader::State
 {
     using Place = FolderReader::Place;
 
-    // The folder's parent when the folder is opened relative to it, else null.
-    const Place *openFolder(const QString &path, int *fd);
+    // The folder's parent when the folder is opened relative to it, its name in `leaf`; else null.
+    const Place *openFolder(const QString &path, int *fd, LeafBytes *leaf);
     // Opens a folder from the nearest one held open above it, a part at a time where its path
     // is too long for one call.
     int openNear(const QString &path) const;
@@ -159,6 +191,9 @@ struct FolderReader::State
     // next reading.
     QString askedPath;
     int askedFd = -1;
+    // A reading's plain subfolders as they come, kept from one reading to the next: the place
+    // then takes them in one allocation.
+    std::vector<std::pair<std::size_t, quint64>> subfolders;
 };
 
 FolderReader::FolderReader() : m_state(std::make_unique<State>()) {}
@@ -355,7 +390,7 @@ QString FolderReader::realPath(const QString &path) const
 }
 
 // Relative to the parent when the parent is held open; otherwise by the whole path.
-const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, int *fd)
+const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, int *fd, LeafBytes *leaf)
 {
     const QStringView parent = Paths::parentOf(path);
     while (!places.empty() && !Paths::isInside(path, places.back()->path))
@@ -373,13 +408,13 @@ const FolderReader::State::Place *FolderReader::State::openFolder(const QString 
         *fd = openByPath(path, places.empty() ? aboveFd : places.back()->fd, places.empty() ? abovePath : places.back()->path);
         return nullptr;
     }
-    const QByteArray leaf = NameList::encode(QStringView(path).sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)));
+    encodeLeaf(QStringView(path).sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)), leaf);
     // A link leads anywhere: only a plain subfolder counts as inside its parent.
-    *fd = ::openat(places.back()->fd, leaf.constData(), FolderFlags | O_NOFOLLOW);
+    *fd = ::openat(places.back()->fd, leaf->constData(), FolderFlags | O_NOFOLLOW);
     if (*fd >= 0)
         return places.back().get();
     if (errno == ELOOP || errno == ENOTDIR)
-        *fd = ::openat(places.back()->fd, leaf.constData(), FolderFlags);
+        *fd = ::openat(places.back()->fd, leaf->constData(), FolderFlags);
     return nullptr;
 }
 
@@ -393,10 +428,15 @@ void FolderReader::State::keep(Place place)
         // A folder halfway up is opened again if the walk comes back to it.
         places.erase(places.begin() + MostPlaces / 2);
     }
-    places.push_back(std::shared_ptr<Place>(new Place(std::move(place)), [](Place *held) {
-        ::close(held->fd);
-        delete held;
-    }));
+    // One allocation for the place and its count.
+    struct Closing : Place
+    {
+        explicit Closing(Place &&place) : Place(std::move(place)) {}
+        Closing(const Closing &) = delete;
+        Closing &operator=(const Closing &) = delete;
+        ~Closing() { ::close(fd); }
+    };
+    places.push_back(std::make_shared<Closing>(std::move(place)));
 }
 
 // Inside its parent's file system a folder's identity is the parent's device and the inode of
@@ -462,7 +502,8 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     state.forgetAsked();
     out = {};
     int fd = -1;
-    const State::Place *parent = state.openFolder(path, &fd);
+    LeafBytes leaf;
+    const State::Place *parent = state.openFolder(path, &fd, &leaf);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -473,8 +514,7 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     // What the parent's entry said of this folder, if it said one thing.
     quint64 expected = 0;
     if (fromEntries) {
-        const QByteArray leaf = NameList::encode(QStringView(path).sliced(path.lastIndexOf(QDir::separator()) + 1));
-        const std::size_t key = qHash(QByteArrayView(leaf));
+        const std::size_t key = qHash(QByteArrayView(leaf.constData(), leaf.size() - 1));
         const auto &known = parent->subfolders;
         auto it = std::lower_bound(known.begin(), known.end(), std::pair<std::size_t, quint64>(key, 0));
         if (it != known.end() && it->first == key && (it + 1 == known.end() || (it + 1)->first != key))
@@ -483,8 +523,9 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
     const quint64 parentInode = parent ? parent->inode : 0;
     quint64 dot = 0, dotDot = 0;
     const bool keepSubfolders = state.keepPlaces && place.traits.ownInodeWithDot;
+    state.subfolders.clear();
 
-    const bool complete = forEachEntry(fd, [&](const char *name, unsigned char type, quint64 inode) {
+    const auto onEntry = [&](const char *name, unsigned char type, quint64 inode) {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) {
             (name[1] == 0 ? dot : dotDot) = inode;
             return;
@@ -505,12 +546,14 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             out.folders.append(name);
             out.folderLinks.append(kind == FolderEntry::FolderLink);
             if (keepSubfolders && kind == FolderEntry::Folder)
-                place.subfolders.emplace_back(qHash(QByteArrayView(name)), inode);
+                state.subfolders.emplace_back(qHash(QByteArrayView(name)), inode);
         } else {
             out.files.append(name);
         }
-    });
-    const int failure = errno;
+    };
+    bool endMarked = place.traits.endMarkedInEntries;
+    bool complete = forEachEntry(fd, onEntry, &endMarked);
+    int failure = errno;
     if (fromEntries && dot != 0 && dot == expected && dotDot == parentInode) {
         place.inode = dot;
         out.identity = identityOf(place.device, dot);
@@ -523,10 +566,17 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
             place.traits = FileSystemTraitsTable::ofFolder(fd);
             out.identity = identityOf(place.device, place.inode);
         }
+        if (complete && endMarked && !place.traits.endMarkedInEntries) {
+            // The end was taken from the parent's file system: this one is asked to the last.
+            complete = forEachEntry(fd, onEntry);
+            failure = errno;
+        }
     } else if (place.inode == 0) {
         place.inode = dot;
     }
-    std::sort(place.subfolders.begin(), place.subfolders.end());
+    std::sort(state.subfolders.begin(), state.subfolders.end());
+    place.subfolders.assign(state.subfolders.cbegin(), state.subfolders.cend());
+    state.subfolders.clear();
     state.keep(std::move(place));
     if (!complete) {
         if (error)

@@ -37,6 +37,19 @@ void NameList::append(QByteArrayView name)
 
 QList<qsizetype> NameList::sort()
 {
+    QVarLengthArray<quint32, 128> order(size());
+    sortInto(order.data());
+    return QList<qsizetype>(order.begin(), order.end());
+}
+
+void NameList::sortNames()
+{
+    QVarLengthArray<quint32, 128> order(size());
+    sortInto(order.data());
+}
+
+void NameList::sortInto(quint32 *order)
+{
     m_bytes.resize(m_ends.isEmpty() ? 0 : qsizetype(m_ends.last()));
     // Read a name at a time, the buffers grew by doubling: what they hold spare is given back
     // unless it is little, as in most folders, which then sort with no allocation at all.
@@ -49,13 +62,14 @@ QList<qsizetype> NameList::sort()
     const bool printable = ascii && Listing::isPrintableAscii(m_bytes);
     for (qsizetype i = 0; i < size() && ascii; ++i)
         ascii = raw(i).size() <= 0xFF;
+    m_printableAscii = printable;
     if (size() <= 1) {
-        m_printableAscii = printable;
-        return size() == 1 ? QList<qsizetype>{0} : QList<qsizetype>();
+        if (size() == 1)
+            order[0] = 0;
+        return;
     }
     // Sorted as shown; names shown alike (they differ only in undecodable bytes) by their bytes.
-    QList<qsizetype> order = ascii ? NaturalOrder::orderAscii(size(), [this](qsizetype i) { return raw(i); })
-                                   : NaturalOrder::orderUtf8(size(), [this](qsizetype i) { return raw(i); });
+    NaturalOrder::orderPacked(m_bytes.constData(), m_ends.constData(), size(), ascii, order);
     // The names written over themselves in their new order, from a copy (a small folder's on
     // the stack).
     QVarLengthArray<char, 2048> bytes(m_bytes.size());
@@ -65,15 +79,13 @@ QList<qsizetype> NameList::sort()
     char *const begin = m_bytes.data();
     char *out = begin;
     quint32 *const end = m_ends.data();
-    for (qsizetype k = 0; k < order.size(); ++k) {
+    for (qsizetype k = 0; k < size(); ++k) {
         const qsizetype i = order[k];
         const quint32 from = i == 0 ? 0 : ends[i - 1];
         std::memcpy(out, bytes.data() + from, ends[i] - from);
         out += ends[i] - from;
         end[k] = quint32(out - begin);
     }
-    m_printableAscii = printable;
-    return order;
 }
 
 namespace {

@@ -25,6 +25,8 @@ public:
     void append(QByteArrayView name);
     // Puts the names in list order; returns the former position of each name, in the new order.
     QList<qsizetype> sort();
+    // The same, telling nothing of where each name was.
+    void sortNames();
     // Every name is printable ASCII (known once sorted): the same text in every encoding.
     bool isPrintableAscii() const { return m_printableAscii; }
 
@@ -37,6 +39,8 @@ public:
     static QString decodeShown(QByteArrayView name);
 
 private:
+    void sortInto(quint32 *order);
+
     QByteArray m_bytes; // the names one after another; until the sort, room after them too
     QList<quint32> m_ends;
     bool m_printableAscii = false;

@@ -45,13 +45,7 @@ char32_t folded(char32_t c)
     return QChar::toLower(c);
 }
 
-// The character at c, lowered; c moves past it. A surrogate pair is one character; a byte of
-// an ASCII name is a character of its own.
-char32_t nextFolded(const char *&c, const char *)
-{
-    return lowerAscii(char32_t(static_cast<unsigned char>(*c++)));
-}
-
+// The character at c, lowered; c moves past it. A surrogate pair is one character.
 char32_t nextFolded(const char16_t *&c, const char16_t *end)
 {
     char32_t unit = *c++;
@@ -132,8 +126,35 @@ void put(Utf8Key &key, char32_t unit)
 
 void putDigits(Utf8Key &key, Utf8 from, Utf8 to)
 {
-    std::memcpy(key.out, from.at, size_t(to.at - from.at));
-    key.out += to.at - from.at;
+    // Most runs are short: no call.
+    for (const char *digit = from.at; digit < to.at; ++digit)
+        *key.out++ = *digit;
+}
+
+// Eight bytes at a time, as far as they are ASCII and none a digit: their keys, the letters
+// lowered, written at `out`; both move past them. Most names are mostly such runs. A key has
+// room for four bytes a byte of its name: the eight written past a run's end are written over.
+inline void putAsciiLetters(const char *&p, const char *end, char *&out)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        quint64 word = qFromLittleEndian<quint64>(p);
+        // Each byte below 0x80 adds without a carry into the next: its high bit then tells. A
+        // carry out of a byte at or above 0x80 reaches only the bytes after the first such.
+        const auto atLeast = [word](unsigned char c) { return word + (0x80 - c) * Ones; };
+        const quint64 digits = atLeast('0') & ~atLeast('9' + 1);
+        word |= ((atLeast('A') & ~atLeast('Z' + 1)) & Highs) >> 2; // 0x80 >> 2 is the case bit
+        qToLittleEndian(word, out);
+        if (const quint64 stops = (word | digits) & Highs) {
+            const int letters = qCountTrailingZeroBits(stops) / 8;
+            p += letters;
+            out += letters;
+            return;
+        }
+        p += 8;
+        out += 8;
+    }
 }
 
 // The key of the character at c, c moved past it.
@@ -141,6 +162,14 @@ template<typename Name, typename Out>
 void putLetters(Out &out, Name &c, Name end)
 {
     put(out, nextFolded(c, end));
+}
+
+// An ASCII name's letters up to its next digit.
+void putLetters(char *&out, const char *&c, const char *end)
+{
+    putAsciiLetters(c, end, out);
+    while (c < end && !isDigit(*c))
+        *out++ = char(lowerAscii(char32_t(static_cast<unsigned char>(*c++))));
 }
 
 // folded() for a character that is not ASCII, through the lower cases remembered.
@@ -185,6 +214,9 @@ void putLetters(Utf8Key &key, Utf8 &c, Utf8 end)
     char *out = key.out;
     FoldedSequences *seen = nullptr;
     while (p < end.at) {
+        putAsciiLetters(p, end.at, out);
+        if (p == end.at)
+            break;
         const auto byte = static_cast<unsigned char>(*p);
         if (const unsigned char ascii = LetterKeys[byte]; ascii != 0xFF) {
             *out++ = char(ascii);
@@ -357,7 +389,7 @@ bool keyBefore(QByteArrayView x, QByteArrayView y, Tie tie)
 // comparisons of a large folder end there, without a call to memcmp. `headAt(i)` gives name
 // i's head, `wholeBefore(i, j)` orders two names whose heads are equal.
 template<typename HeadAt, typename WholeBefore>
-QList<qsizetype> orderByHeads(qsizetype count, HeadAt headAt, WholeBefore wholeBefore)
+void orderByHeads(qsizetype count, HeadAt headAt, WholeBefore wholeBefore, quint32 *positions)
 {
     // Packed, a record takes 20 bytes rather than 24.
     struct Headed
@@ -384,60 +416,31 @@ QList<qsizetype> orderByHeads(qsizetype count, HeadAt headAt, WholeBefore wholeB
             return x1 < y1;
         return wholeBefore(x.index, y.index);
     });
-    if (count <= 64) {
-        QList<qsizetype> positions(count);
-        for (qsizetype i = 0; i < count; ++i)
-            positions[i] = headed[i].index;
-        return positions;
-    }
-    // The order taken out before the records go, so that both are never held with the result.
-    std::vector<quint32> indices(std::size_t(headed.size()));
-    for (qsizetype i = 0; i < headed.size(); ++i)
-        indices[std::size_t(i)] = headed[i].index;
-    headed.clear();
-    headed.squeeze();
-    return QList<qsizetype>(indices.begin(), indices.end());
+    for (qsizetype i = 0; i < count; ++i)
+        positions[i] = headed[i].index;
 }
 
 // Sorts by keys held whole (`keyAt(i)`), each name's head taken from its key; `tieBefore(x, y)`
 // orders names whose keys are equal.
 template<typename KeyAt, typename TieBefore>
-QList<qsizetype> orderByKeys(qsizetype count, const KeyAt &keyAt, const TieBefore &tieBefore)
+void orderByKeys(qsizetype count, const KeyAt &keyAt, const TieBefore &tieBefore, quint32 *positions)
 {
-    return orderByHeads(
+    orderByHeads(
         count,
         [&](qsizetype i) {
             const QByteArrayView key = keyAt(i);
+            if (key.size() >= 16)
+                return headOf(key.data());
             char padded[16] = {};
-            std::memcpy(padded, key.data(), size_t(std::min<qsizetype>(key.size(), 16)));
+            std::memcpy(padded, key.data(), size_t(key.size()));
             return headOf(padded);
         },
-        [&](quint32 x, quint32 y) { return keyBefore(keyAt(x), keyAt(y), [&] { return tieBefore(x, y); }); });
+        [&](quint32 x, quint32 y) { return keyBefore(keyAt(x), keyAt(y), [&] { return tieBefore(x, y); }); },
+        positions);
 }
 
-} // namespace
-
-QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt)
-{
-    bool narrow = true;
-    for (qsizetype i = 0; i < count && narrow; ++i)
-        narrow = fitsNarrowKeys(nameAt(i));
-    // All keys in one buffer: decoding a name costs more than keeping its key.
-    std::vector<char> keys;
-    std::vector<quint32> starts{0}; // where each key starts, and where the last one ends
-    starts.reserve(std::size_t(count) + 1);
-    for (qsizetype i = 0; i < count; ++i) {
-        appendSortKey(keys, nameAt(i), narrow);
-        starts.push_back(quint32(keys.size()));
-    }
-    const auto keyAt = [&](qsizetype i) {
-        const quint32 begin = starts[std::size_t(i)];
-        return QByteArrayView(keys.data() + begin, starts[std::size_t(i) + 1] - begin);
-    };
-    return orderByKeys(count, keyAt, [&](quint32 x, quint32 y) { return compareCodePoints(nameAt(x), nameAt(y)) < 0; });
-}
-
-QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
+template<typename NameAt>
+void orderUtf8Names(qsizetype count, const NameAt &nameAt, quint32 *positions)
 {
     // All keys in one buffer, grown by doubling; a small folder's, the most common, on the stack.
     char onStack[2048];
@@ -462,16 +465,18 @@ QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(q
         const quint32 begin = starts[i];
         return QByteArrayView(keys + begin, starts[i + 1] - begin);
     };
-    return orderByKeys(count, keyAt, [&](quint32 x, quint32 y) { return compareShown(nameAt(x), nameAt(y)) < 0; });
+    orderByKeys(
+        count, keyAt, [&](quint32 x, quint32 y) { return compareShown(nameAt(x), nameAt(y)) < 0; }, positions);
 }
 
-QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
+template<typename NameAt>
+void orderAsciiNames(qsizetype count, const NameAt &nameAt, quint32 *positions)
 {
     // A large folder of plain names costs little more than its names: each holds only the head
     // of its key; the rare comparisons that heads do not settle make both keys again.
     char key[AsciiKeyRoom];
     char other[AsciiKeyRoom];
-    return orderByHeads(
+    orderByHeads(
         count,
         [&](qsizetype i) {
             std::memset(writeAsciiSortKey(key, nameAt(i)), 0, 16);
@@ -481,7 +486,63 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
             const QByteArrayView xKey(key, writeAsciiSortKey(key, nameAt(x)) - key);
             const QByteArrayView yKey(other, writeAsciiSortKey(other, nameAt(y)) - other);
             return keyBefore(xKey, yKey, [&] { return nameAt(x).compare(nameAt(y)) < 0; });
-        });
+        },
+        positions);
+}
+
+template<typename Order>
+QList<qsizetype> positionsOf(qsizetype count, Order order)
+{
+    QVarLengthArray<quint32, 64> positions(count);
+    order(positions.data());
+    return QList<qsizetype>(positions.begin(), positions.end());
+}
+
+} // namespace
+
+QList<qsizetype> order(qsizetype count, const std::function<QString(qsizetype)> &nameAt)
+{
+    bool narrow = true;
+    for (qsizetype i = 0; i < count && narrow; ++i)
+        narrow = fitsNarrowKeys(nameAt(i));
+    // All keys in one buffer: decoding a name costs more than keeping its key.
+    std::vector<char> keys;
+    std::vector<quint32> starts{0}; // where each key starts, and where the last one ends
+    starts.reserve(std::size_t(count) + 1);
+    for (qsizetype i = 0; i < count; ++i) {
+        appendSortKey(keys, nameAt(i), narrow);
+        starts.push_back(quint32(keys.size()));
+    }
+    const auto keyAt = [&](qsizetype i) {
+        const quint32 begin = starts[std::size_t(i)];
+        return QByteArrayView(keys.data() + begin, starts[std::size_t(i) + 1] - begin);
+    };
+    return positionsOf(count, [&](quint32 *positions) {
+        orderByKeys(
+            count, keyAt, [&](quint32 x, quint32 y) { return compareCodePoints(nameAt(x), nameAt(y)) < 0; }, positions);
+    });
+}
+
+QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
+{
+    return positionsOf(count, [&](quint32 *positions) { orderUtf8Names(count, nameAt, positions); });
+}
+
+QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt)
+{
+    return positionsOf(count, [&](quint32 *positions) { orderAsciiNames(count, nameAt, positions); });
+}
+
+void orderPacked(const char *bytes, const quint32 *ends, qsizetype count, bool ascii, quint32 *positions)
+{
+    const auto nameAt = [bytes, ends](qsizetype i) {
+        const quint32 begin = i == 0 ? 0 : ends[i - 1];
+        return QByteArrayView(bytes + begin, ends[i] - begin);
+    };
+    if (ascii)
+        orderAsciiNames(count, nameAt, positions);
+    else
+        orderUtf8Names(count, nameAt, positions);
 }
 
 void sort(QStringList &names)

@@ -18,6 +18,9 @@ QList<qsizetype> orderAscii(qsizetype count, const std::function<QByteArrayView(
 // valid UTF-8 sequence taken as U+FFFD, as they are shown; names shown alike follow their
 // bytes. Nothing is decoded into text: tst_lists holds it equal to order() over the shown names.
 QList<qsizetype> orderUtf8(qsizetype count, const std::function<QByteArrayView(qsizetype)> &nameAt);
+// orderAscii (`ascii`) or orderUtf8 of names packed as NameList holds them, one after another,
+// each ending where `ends` says; the positions go to `positions`, room for `count`.
+void orderPacked(const char *bytes, const quint32 *ends, qsizetype count, bool ascii, quint32 *positions);
 void sort(QStringList &names);
 
 } // namespace NaturalOrder

@@ -7,6 +7,7 @@
 #include "Version.h"
 
 #include <QVarLengthArray>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +40,27 @@ constexpr Unit properCased(Unit u, bool &atWordStart)
         u = Unit(u - ('a' - 'A'));
     atWordStart = !letter;
     return u;
+}
+
+// properCased over eight bytes at once, as far as they are ASCII and none a control: writes
+// eight bytes at `to` and returns how many of them count. A carry out of a byte at or above
+// 0x80 reaches only the bytes after the first such, which are not counted.
+inline int properCasedWord(const char *from, char *to, bool &atWordStart)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    const quint64 word = qFromLittleEndian<quint64>(from);
+    // The high bit of each byte below 0x80 tells whether it is c or more.
+    const auto atLeast = [](quint64 bytes, unsigned char c) { return bytes + (0x80 - c) * Ones; };
+    const quint64 stops = (word | ~atLeast(word, 0x20) | atLeast(word, 0x7F)) & Highs;
+    const quint64 lowered = word | ((atLeast(word, 'A') & ~atLeast(word, 'Z' + 1) & Highs) >> 2);
+    const quint64 letters = atLeast(lowered, 'a') & ~atLeast(lowered, 'z' + 1) & Highs;
+    const quint64 afterLetter = (letters << 8) | (atWordStart ? 0 : 0x80);
+    qToLittleEndian(lowered & ~((letters & ~afterLetter) >> 2), to);
+    const int counted = stops ? qCountTrailingZeroBits(stops) / 8 : 8;
+    if (counted > 0)
+        atWordStart = !((letters >> (8 * counted - 1)) & 1);
+    return counted;
 }
 
 } // namespace
@@ -137,7 +159,15 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
     bool atWordStart = true;
     const char *from = asciiName.data();
     const char *const end = from + asciiName.size();
-    for (char *to = cased.data(); from < end; ++from, ++to)
+    char *to = cased.data();
+    while (end - from >= 8) {
+        const int counted = properCasedWord(from, to, atWordStart);
+        from += counted;
+        to += counted;
+        if (counted < 8)
+            break;
+    }
+    for (; from < end; ++from, ++to)
         *to = properCased(*from, atWordStart);
     char head[ItemHeadRoom];
     const qsizetype size = writeItemHead(head, indent, number) - head;
@@ -215,6 +245,14 @@ char *writeUtf8(char *out, QByteArrayView name)
             char *to = out;
             bool start = atWordStart;
             do {
+                if (Capitalised && end - q >= 8) {
+                    // Eight at a time: there is room for eight at `to` while eight are left.
+                    const int counted = properCasedWord(q, to, start);
+                    q += counted;
+                    to += counted;
+                    if (counted > 0)
+                        continue; // the next is looked at again
+                }
                 const auto byte = std::size_t(static_cast<unsigned char>(*q));
                 if (Capitalised) {
                     *to++ = Ascii.as[start ? 1 : 0][byte];
@@ -222,7 +260,8 @@ char *writeUtf8(char *out, QByteArrayView name)
                 } else {
                     *to++ = Ascii.as[2][byte];
                 }
-            } while (++q < end && static_cast<unsigned char>(*q) < 0x80);
+                ++q;
+            } while (q < end && static_cast<unsigned char>(*q) < 0x80);
             p = q;
             out = to;
             atWordStart = start;

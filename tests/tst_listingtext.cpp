@@ -110,6 +110,14 @@ void TestListingText::asciiItemsAreWrittenAsText_data()
             pairs.append(QString(QChar(c)) + QChar(d) + u'a');
     }
     QTest::newRow("every printable character, then each after it") << pairs;
+    // Each of them amid a long run of letters, at either side of an eight-byte step.
+    QStringList amid;
+    const QString letters = QStringLiteral("aBcDeFgHiJkLmNoPqRs");
+    for (char c = 0x20; c < 0x7F; ++c) {
+        for (const qsizetype at : {0, 1, 7, 8, 9, 15, 16, 18})
+            amid << QString(letters).replace(at, 1, QChar(c)) << QString(letters.toUpper()).replace(at, 1, QChar(c));
+    }
+    QTest::newRow("every printable character amid letters") << amid;
     QTest::newRow("mixed names") << QStringList{"Zeta.Txt", "zoo.TXT", "MiXeD cAsE_9z.z", "a-z_A-Z.~", " lead",
                                                 "trail ", "ALL CAPS.DOC", "o'neil", "3d-model_v2.obj", ""};
 }
@@ -194,6 +202,17 @@ void TestListingText::utf8ItemsAreWrittenAsText_data()
         "caf\xe9.txt", "\x80" "abc", "a\xc0\xaf" "b", "x\xed\xa0\x80y", "x\xf4\x90\x80\x80y", "cut \xe2\x82", "\xe2\x82" "zz",
         "\xff\xfe", "\xf0\x9f\x98", "\xc3\xa9\xe9\xc3\xa9 mix"};
     QTest::newRow("controls") << QList<QByteArray>{"\xc2\x85next \xc2\x9f" "end", "tab\there \x01\x7f \xc3\xa9", "\r\n\xc3\xa9"};
+    // Each ASCII character amid a long run of letters, at either side of an eight-byte step,
+    // before and after characters beyond ASCII.
+    QList<QByteArray> amid;
+    const QByteArray letters = "aBcDeFgHiJkLmNoPqRs";
+    for (int c = 0x01; c < 0x80; ++c) {
+        for (const qsizetype at : {0, 1, 7, 8, 9, 15, 16, 18}) {
+            const QByteArray name = QByteArray(letters).replace(at, 1, QByteArray(1, char(c)));
+            amid << name + "\xc3\xa9" << "\xc3\x89" + name << "\xe6\x9d\xb1" + name.toUpper() + "\xe9" + name;
+        }
+    }
+    QTest::newRow("every ASCII character amid letters") << amid;
 }
 
 // Names that are not printable ASCII are capitalised from their UTF-8 bytes, and titles

@@ -175,6 +175,19 @@ void TestLists::asciiOrderIsTheGeneralOrder_data()
     }
     QTest::newRow("every printable character") << single;
     QTest::newRow("every pair of them") << pairs;
+    // Each of them amid a long run of letters, at either side of an eight-byte step, and past
+    // the head of the key.
+    QStringList amid;
+    const QString letters = QStringLiteral("aBcDeFgHiJkLmNoPqRs");
+    for (char c = 0x20; c < 0x7F; ++c) {
+        for (const qsizetype at : {0, 3, 7, 8, 15, 16, 18})
+            amid.append(QString(letters).replace(at, 1, QChar(c)));
+    }
+    for (const char *number : {"0", "9", "09", "10", "99", "100"}) {
+        for (const qsizetype at : {0, 3, 7, 8, 15, 16, 18})
+            amid.append(QString(letters).insert(at, QLatin1String(number)));
+    }
+    QTest::newRow("every printable character amid letters") << amid;
     QTest::newRow("mixed names") << QStringList{"Zeta.Txt", "Alpha.Txt", "zoo", "Zoo", "ZZ top", "a Z 9", "A z 10",
                                                 "file10", "File9", "file 9", "file09", "0", "00", "007", "7",
                                                 "~tilde", "_under", "[bracket]", "@at", "`tick", "{brace}",
@@ -304,6 +317,22 @@ void TestLists::bytesOrderIsTheShownOrder_data()
     std::sort(undecodable.begin(), undecodable.end());
     undecodable.erase(std::unique(undecodable.begin(), undecodable.end()), undecodable.end());
     QTest::newRow("bytes of no valid sequence") << undecodable;
+
+    // Each ASCII character amid a long run of letters, at either side of an eight-byte step,
+    // before and after characters beyond ASCII.
+    QList<QByteArray> amidLetters;
+    const QByteArray letters = "aBcDeFgHiJkLmNoPqRs";
+    for (char c = 0x20; c < 0x7F; ++c) {
+        for (const qsizetype at : {0, 3, 7, 8, 15, 16, 18}) {
+            const QByteArray name = QByteArray(letters).replace(at, 1, QByteArray(1, c));
+            amidLetters << name + "\xc3\xa9" << "\xc3\x89" + name << "\xe6\x9d\xb1" + name + "\xe9" + name;
+        }
+    }
+    for (const char *number : {"0", "9", "09", "10", "99", "100"}) {
+        for (const qsizetype at : {0, 3, 7, 8, 15, 16, 18})
+            amidLetters << QByteArray(letters).insert(at, number) + "\xc3\xa9";
+    }
+    QTest::newRow("every ASCII character amid letters") << amidLetters;
 
     // Longer than 255 UTF-16 units, and digit runs longer than 255 digits.
     QList<QByteArray> longNames{"a", "\xc3\xa9", "b9"};
