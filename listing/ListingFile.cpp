@@ -220,6 +220,11 @@ bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
     return !hasFailed();
 }
 
+char *ListingFile::lineRoom(qsizetype most)
+{
+    return isOpen() ? room(most + 2) : nullptr;
+}
+
 bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArrayView asciiTail)
 {
     if (!isOpen())
