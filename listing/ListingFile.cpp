@@ -220,11 +220,6 @@ bool ListingFile::writeBytes(QByteArrayView bytes, qint64 lines)
     return !hasFailed();
 }
 
-char *ListingFile::lineRoom(qsizetype most)
-{
-    return isOpen() ? room(most + 2) : nullptr;
-}
-
 bool ListingFile::writeLine(std::initializer_list<QStringView> parts, QByteArrayView asciiTail)
 {
     if (!isOpen())

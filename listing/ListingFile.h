@@ -50,7 +50,12 @@ public:
     // Room for one line of at most `most` bytes (its CR LF not counted), for a writer that
     // puts the line together in place; endLine() ends it where the writer stopped. Null when
     // the channel is closed.
-    char *lineRoom(qsizetype most);
+    char *lineRoom(qsizetype most)
+    {
+        if (m_used + most + 2 <= m_capacity && isOpen())
+            return m_buffer + m_used; // the buffer has room: most lines
+        return isOpen() ? room(most + 2) : nullptr;
+    }
     // The line written at lineRoom() ends at `end`: CR LF follow it.
     bool endLine(char *end)
     {

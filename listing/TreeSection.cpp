@@ -11,6 +11,7 @@
 
 using namespace Listing;
 
+#if !defined(Q_OS_WIN)
 namespace {
 
 // How many bytes two paths begin with alike, compared a word at a time.
@@ -32,6 +33,7 @@ qsizetype sameBeginning(QByteArrayView a, QByteArrayView b)
 }
 
 } // namespace
+#endif
 
 qint64 TreeSection::write(const ListedFolder &folder, const ListedEntries &entries, const Written &written)
 {
@@ -73,6 +75,7 @@ qint64 TreeSection::write(const ListedFolder &folder, const ListedEntries &entri
 #endif
 }
 
+#if !defined(Q_OS_WIN)
 // The path and its separator, shown and capitalised, from the last section's where they begin
 // alike.
 void TreeSection::takePath(QByteArrayView path, char separator)
@@ -105,6 +108,7 @@ void TreeSection::takePath(QByteArrayView path, char separator)
     m_casedPath.truncate(end.cased);
     m_path.swap(m_nextPath);
 }
+#endif
 
 // Any channel: names that are not printable ASCII are capitalised as text and encoded.
 qint64 TreeSection::writeAsText(const ListedFolder &folder, const ListedEntries &entries, const Written &written)
