@@ -192,6 +192,8 @@ void TestTreeListings::countsAcrossSections()
 // section's path is capitalised whole, as it would be alone.
 void TestTreeListings::pathsAreCapitalisedWholeInEverySection()
 {
+    if (!ListingFile().writesUtf8())
+        QSKIP("the listing is written in a code page, which has no capital I with a dot above");
     FakeTree tree;
     tree.add(QStringLiteral("c:\\t"), {QStringLiteral("t.txt")});
     for (const QString &sub : {QStringLiteral("ab"), QStringLiteral("ab\\cd"), QStringLiteral("abc"), QStringLiteral("\u00e9a"),
