@@ -47,6 +47,24 @@ public:
     bool writesUtf8() const { return m_utf8; }
     // Bytes queued as they are: `lines` of them, for linesLost.
     bool writeBytes(QByteArrayView bytes, qint64 lines = 1);
+    // Room for one line of at most `most` bytes (its CR LF not counted), for a writer that
+    // puts the line together in place; endLine() ends it where the writer stopped. Null when
+    // the channel is closed.
+    char *lineRoom(qsizetype most)
+    {
+        if (m_used + most + 2 <= m_capacity && isOpen())
+            return m_buffer + m_used; // the buffer has room: most lines
+        return isOpen() ? room(most + 2) : nullptr;
+    }
+    // The line written at lineRoom() ends at `end`: CR LF follow it.
+    bool endLine(char *end)
+    {
+        end[0] = '\r';
+        end[1] = '\n';
+        m_used = end + 2 - m_buffer;
+        ++m_bufferedLines;
+        return !hasFailed();
+    }
     // A section (or a folder's rows) ends here: what is queued goes to the file once 64 KB
     // are waiting, or at once for a section written in parts. Nothing else writes before
     // close, but for the parts of a section longer than a megabyte.

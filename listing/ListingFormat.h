@@ -33,6 +33,9 @@ struct ListedFolder
     QString path; // as the lists give it, undecodable bytes in their lossless form
     QChar separator = QDir::separator();
     bool ofFolders = false; // its entries are subfolders, not files
+    // The path's bytes as the system names it (Paths::systemBytes), where whoever lists the
+    // folder holds them already; empty: taken from the path.
+    QByteArrayView bytes = {};
 };
 
 class ListingFormat

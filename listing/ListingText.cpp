@@ -6,7 +6,6 @@
 #include "Paths.h"
 #include "Version.h"
 
-#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -142,6 +141,14 @@ char *writeItemHead(char *out, QStringView indent, qint64 number)
     return out;
 }
 
+// Bytes copied at `out`; returns their end.
+char *put(char *out, QByteArrayView bytes)
+{
+    if (!bytes.isEmpty()) // an empty view may have no data at all
+        std::memcpy(out, bytes.data(), size_t(bytes.size()));
+    return out + bytes.size();
+}
+
 } // namespace
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView prefix, QStringView entry)
@@ -155,11 +162,13 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QStringView 
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, QByteArrayView asciiName)
 {
-    QVarLengthArray<char, 256> cased(asciiName.size());
+    char *const line = out.lineRoom(ItemHeadRoom + encodedPrefix.size() + asciiName.size());
+    if (!line)
+        return false;
+    char *to = put(writeItemHead(line, indent, number), encodedPrefix);
     bool atWordStart = true;
     const char *from = asciiName.data();
     const char *const end = from + asciiName.size();
-    char *to = cased.data();
     while (end - from >= 8) {
         const int counted = properCasedWord(from, to, atWordStart);
         from += counted;
@@ -167,11 +176,9 @@ bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayVi
         if (counted < 8)
             break;
     }
-    for (; from < end; ++from, ++to)
-        *to = properCased(*from, atWordStart);
-    char head[ItemHeadRoom];
-    const qsizetype size = writeItemHead(head, indent, number) - head;
-    return out.writeEncodedLine({QByteArrayView(head, size), encodedPrefix, QByteArrayView(cased.data(), cased.size())});
+    for (; from < end; ++from)
+        *to++ = properCased(*from, atWordStart);
+    return out.endLine(to);
 }
 
 char32_t lowerCaseOf(char32_t code)
@@ -208,25 +215,27 @@ inline CasedSequence &casedSequenceSlot(quint32 bytes)
     return seen[(bytes * 2654435761U) >> (32 - CasedSequenceBits)];
 }
 
-// What each ASCII byte is written as, capitalised after a word break ([1]) or inside a
-// word ([0]), or as it is ([2]): a control is '?'. Most of a name is ASCII, and a table
-// does each byte in a few steps.
+// What each ASCII byte is written as, capitalised inside a word (cased[byte]) or after a word
+// break (cased[128 + byte]), with AfterBreak set where a word begins after it; or as it is
+// (plain): a control is '?'. Most of a name is ASCII, and a table does each byte in a few steps.
+constexpr quint16 AfterBreak = 0x8000;
 struct AsciiWriting
 {
-    std::array<std::array<char, 128>, 3> as;
-    std::array<bool, 128> breaksWord;
+    std::array<quint16, 256> cased;
+    std::array<char, 128> plain;
 };
 constexpr AsciiWriting Ascii = [] {
     AsciiWriting table{};
     for (int byte = 0; byte < 128; ++byte) {
         const bool control = byte < 0x20 || byte == 0x7F;
-        for (int kind = 0; kind < 3; ++kind) {
-            bool atWordStart = kind == 1;
-            const char cased = kind == 2 ? char(byte) : properCased(char(byte), atWordStart);
-            table.as[std::size_t(kind)][std::size_t(byte)] = control ? '?' : cased;
-        }
         const char lower = byte >= 'A' && byte <= 'Z' ? char(byte + ('a' - 'A')) : char(byte);
-        table.breaksWord[std::size_t(byte)] = !(lower >= 'a' && lower <= 'z');
+        const quint16 breaks = lower >= 'a' && lower <= 'z' ? 0 : AfterBreak;
+        for (int start = 0; start < 2; ++start) {
+            bool atWordStart = start == 1;
+            const char cased = control ? '?' : properCased(char(byte), atWordStart);
+            table.cased[std::size_t(128 * start + byte)] = quint16(static_cast<unsigned char>(cased) | breaks);
+        }
+        table.plain[std::size_t(byte)] = control ? '?' : char(byte);
     }
     return table;
 }();
@@ -243,11 +252,13 @@ char *writeUtf8(char *out, QByteArrayView name)
             // The whole run of ASCII, with the pointers in registers.
             const char *q = p;
             char *to = out;
-            bool start = atWordStart;
+            std::size_t start = atWordStart ? 128 : 0;
             do {
                 if (Capitalised && end - q >= 8) {
                     // Eight at a time: there is room for eight at `to` while eight are left.
-                    const int counted = properCasedWord(q, to, start);
+                    bool wordStart = start != 0;
+                    const int counted = properCasedWord(q, to, wordStart);
+                    start = wordStart ? 128 : 0;
                     q += counted;
                     to += counted;
                     if (counted > 0)
@@ -255,16 +266,17 @@ char *writeUtf8(char *out, QByteArrayView name)
                 }
                 const auto byte = std::size_t(static_cast<unsigned char>(*q));
                 if (Capitalised) {
-                    *to++ = Ascii.as[start ? 1 : 0][byte];
-                    start = Ascii.breaksWord[byte];
+                    const quint16 as = Ascii.cased[start + byte];
+                    *to++ = char(as);
+                    start = (as >> 8) & 128;
                 } else {
-                    *to++ = Ascii.as[2][byte];
+                    *to++ = Ascii.plain[byte];
                 }
                 ++q;
             } while (q < end && static_cast<unsigned char>(*q) < 0x80);
             p = q;
             out = to;
-            atWordStart = start;
+            atWordStart = start != 0;
             continue;
         }
         // There is room at `out` for 3 bytes a byte of the name: 4 may be written for any
@@ -316,20 +328,17 @@ char *writeUtf8(char *out, QByteArrayView name)
     return out;
 }
 
-// What the channel writes of a name, capitalised, at `out`, which has room for 3 bytes a byte
-// of the name; returns its end.
-char *writeProperCasedUtf8(char *out, QByteArrayView name)
-{
-    return writeUtf8<true>(out, name);
-}
+} // namespace
 
-// The same without the capitals: what the channel writes for the text the bytes show.
 char *writeShownUtf8(char *out, QByteArrayView text)
 {
     return writeUtf8<false>(out, text);
 }
 
-} // namespace
+char *writeProperCasedUtf8(char *out, QByteArrayView text)
+{
+    return writeUtf8<true>(out, text);
+}
 
 QByteArray properCasedUtf8(QByteArrayView text)
 {
@@ -340,21 +349,32 @@ QByteArray properCasedUtf8(QByteArrayView text)
 
 bool writeSectionHead(ListingFile &out, Utf8Name title)
 {
-    QVarLengthArray<char, 768> line(1 + 3 * title.bytes.size());
+    char *const line = out.lineRoom(1 + 3 * title.bytes.size());
+    if (!line)
+        return false;
     line[0] = ' ';
-    const qsizetype size = writeShownUtf8(line.data() + 1, title.bytes) - line.data();
-    const bool titled = out.writeEncodedLine({QByteArrayView(line.data(), size)});
+    const bool titled = out.endLine(writeShownUtf8(line + 1, title.bytes));
+    return out.writeEncodedLine({indentedRule()}) && titled;
+}
+
+bool writeEncodedSectionHead(ListingFile &out, QByteArrayView title)
+{
+    char *const line = out.lineRoom(1 + title.size());
+    if (!line)
+        return false;
+    line[0] = ' ';
+    const bool titled = out.endLine(put(line + 1, title));
     return out.writeEncodedLine({indentedRule()}) && titled;
 }
 
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name)
 {
     // An undecodable byte takes three bytes as U+FFFD; no character grows by more.
-    QVarLengthArray<char, 768> cased(3 * name.bytes.size());
-    const qsizetype size = writeProperCasedUtf8(cased.data(), name.bytes) - cased.data();
-    char head[ItemHeadRoom];
-    const qsizetype headSize = writeItemHead(head, indent, number) - head;
-    return out.writeEncodedLine({QByteArrayView(head, headSize), encodedPrefix, QByteArrayView(cased.data(), size)});
+    char *const line = out.lineRoom(ItemHeadRoom + encodedPrefix.size() + 3 * name.bytes.size());
+    if (!line)
+        return false;
+    char *const to = put(writeItemHead(line, indent, number), encodedPrefix);
+    return out.endLine(writeProperCasedUtf8(to, name.bytes));
 }
 
 bool writeSectionTail(ListingFile &out)

@@ -85,6 +85,12 @@ struct Utf8Name
 bool writeItem(ListingFile &out, QStringView indent, qint64 number, QByteArrayView encodedPrefix, Utf8Name name);
 // What that writes of a name, for text that goes into many lines (a section's path).
 QByteArray properCasedUtf8(QByteArrayView text);
+// The same at `out`, which has room for 3 bytes a byte of the text; returns its end.
+char *writeProperCasedUtf8(char *out, QByteArrayView text);
+// What the channel writes of such text without the capitals (a title), alike.
+char *writeShownUtf8(char *out, QByteArrayView text);
+// A section's head with its title already as the channel writes it.
+bool writeEncodedSectionHead(ListingFile &out, QByteArrayView title);
 bool writeSectionTail(ListingFile &out);
 bool writeFooter(ListingFile &out);
 

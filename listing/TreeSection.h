@@ -5,6 +5,10 @@
 
 #include "ListingFormat.h"
 
+#include <QByteArray>
+
+#include <vector>
+
 class ListingFile;
 
 class TreeSection : public ListingFormat
@@ -16,6 +20,22 @@ public:
     qint64 write(const ListedFolder &folder, const ListedEntries &entries, const Written &written = {}) override;
 
 private:
+    qint64 writeAsText(const ListedFolder &folder, const ListedEntries &entries, const Written &written);
+    void takePath(QByteArrayView path, char separator);
+
     ListingFile &m_out;
     Titles m_titles;
+    // The last section's path in bytes, ending in its separator, as it is shown and as it is
+    // capitalised, and where each of its folders ends in the three: sections come in the
+    // walk's order, in which the next path mostly begins with the same folders, and those are
+    // not written again. Capitals start anew after a separator, so a folder is written alone.
+    struct FolderEnd
+    {
+        qsizetype bytes, shown, cased;
+    };
+    QByteArray m_path;
+    QByteArray m_nextPath;
+    QByteArray m_shownPath;
+    QByteArray m_casedPath;
+    std::vector<FolderEnd> m_folderEnds;
 };

@@ -47,6 +47,7 @@ private slots:
     void trimSpaces();
 
     void lineShapes();
+    void longSectionWrittenInParts();
     void appendKeepsEarlierBytes();
     void createsMissingFile();
     void controlCharactersStayOnOneLine();
@@ -438,6 +439,30 @@ void TestListingText::lineShapes()
                           "Written by the Varmeno developers <varmeno@example.org>\r\n"
                           + rule + "\r\n";
     QCOMPARE(TestUtil::readAll(path), expected);
+}
+
+// Lines put together in the listing file's buffer, past the size at which a section goes out
+// in parts: every line reaches the file once, whole and in order.
+void TestListingText::longSectionWrittenInParts()
+{
+    QVERIFY2(m_dir.isValid(), qPrintable(m_dir.errorString()));
+    const QString path = m_dir.filePath(QStringLiteral("long.txt"));
+    ListingFile out;
+    QVERIFY(out.open(path));
+    const QByteArray prefix = properCasedUtf8("/d\xC3\xA9j\xC3\xA0 vu/");
+    QByteArray expected;
+    constexpr int Count = 30000; // about 2 MB
+    for (int k = 1; k <= Count; ++k) {
+        const QByteArray name = "\xC3\x89T\xC3\x89 " + QByteArray::number(k) + " \xD0\x96\xD0\xA3\xD0\x9A, caf\xC3\xA9 \xE6\x97\xA5";
+        QVERIFY(writeItem(out, TreeIndent, k, prefix, Utf8Name{name}));
+        expected += " " + QByteArray::number(k) + ". " + prefix + ProperCase(QString::fromUtf8(name)).toUtf8() + "\r\n";
+    }
+    QVERIFY(out.endSection());
+    QVERIFY(out.close());
+    QCOMPARE(out.linesLost(), 0);
+    const QByteArray written = TestUtil::readAll(path);
+    QCOMPARE(written.size(), expected.size());
+    QVERIFY(written == expected);
 }
 
 void TestListingText::appendKeepsEarlierBytes()

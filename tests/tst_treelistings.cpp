@@ -92,6 +92,7 @@ private slots:
     void postOrder_data();
     void postOrder();
     void countsAcrossSections();
+    void pathsAreCapitalisedWholeInEverySection();
     void nothingMatchingWritesNothing();
     void driveRootStart_data();
     void driveRootStart();
@@ -185,6 +186,28 @@ void TestTreeListings::countsAcrossSections()
     QCOMPARE(counts, (QList<qint64>{1, 2, 3, 4, 5}));
     QCOMPARE(walk.written,
              lines(section("three", {" 1. A.Mp3", " 2. B.Mp3", " 3. C.Mp3"}) + section("r", {" 1. 1.Mp3", " 2. 2.Mp3"})));
+}
+
+// Folders whose names begin alike, byte for byte, up to inside a name or a character: each
+// section's path is capitalised whole, as it would be alone.
+void TestTreeListings::pathsAreCapitalisedWholeInEverySection()
+{
+    if (!ListingFile().writesUtf8())
+        QSKIP("the listing is written in a code page, which has no capital I with a dot above");
+    FakeTree tree;
+    tree.add(QStringLiteral("c:\\t"), {QStringLiteral("t.txt")});
+    for (const QString &sub : {QStringLiteral("ab"), QStringLiteral("ab\\cd"), QStringLiteral("abc"), QStringLiteral("\u00e9a"),
+                               QStringLiteral("\u00eaa"), QStringLiteral("\u00c9T\u00c9 dir"), QStringLiteral("\u00c9T\u00c9 dir\\\u0130x")})
+        tree.add(QStringLiteral("c:\\t\\") + sub, {QStringLiteral("f.txt")});
+    const FakeWalk walk = walkFake(tree, QStringLiteral("c:\\t"), true, output());
+    QCOMPARE(walk.written, lines(section("c:\\t\\\u00c9T\u00c9 dir\\\u0130x", {" 1. C:\\T\\\u00e9T\u00e9 Dir\\I\u0307X\\F.Txt"})
+                                 + section("c:\\t\\\u00c9T\u00c9 dir", {" 1. C:\\T\\\u00e9T\u00e9 Dir\\F.Txt"})
+                                 + section("c:\\t\\\u00eaa", {" 1. C:\\T\\\u00eaA\\F.Txt"})
+                                 + section("c:\\t\\\u00e9a", {" 1. C:\\T\\\u00e9A\\F.Txt"})
+                                 + section("c:\\t\\abc", {" 1. C:\\T\\Abc\\F.Txt"})
+                                 + section("c:\\t\\ab\\cd", {" 1. C:\\T\\Ab\\Cd\\F.Txt"})
+                                 + section("c:\\t\\ab", {" 1. C:\\T\\Ab\\F.Txt"})
+                                 + section("c:\\t", {" 1. C:\\T\\T.Txt"})));
 }
 
 void TestTreeListings::nothingMatchingWritesNothing()

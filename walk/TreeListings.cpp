@@ -48,6 +48,7 @@ struct TreeWalk::Node
 {
     enum State { Made, Planned, Asked, Arrived };
     QString path;
+    QByteArray bytes; // the path's, as the system names it, for the formats (not on Windows)
     int depth = 0;
     bool link = false;
     State state = Made;
@@ -90,6 +91,9 @@ void TreeWalk::walk(Mode mode, const QString &folder)
         m_fileSystem = m_source.fileSystem(folder, {});
     m_top = std::make_unique<Node>();
     m_top->path = folder;
+#if !defined(Q_OS_WIN)
+    m_top->bytes = Paths::systemBytes(folder);
+#endif
     // The walk's own reading of its first folder: the window's lists may show an older one.
     await(*m_top);
     if (!m_top->contents) {
@@ -135,6 +139,7 @@ bool TreeWalk::push(Node *node)
 {
     if (m_hooks.at)
         m_hooks.at(node->path, node->contents);
+    m_toldAt = node->contents.get();
     if (m_hooks.yield && !m_hooks.yield()) {
         m_abandoned = true;
         return false;
@@ -155,8 +160,10 @@ bool TreeWalk::push(Node *node)
     plan(*node);
     // A folder with no files writes nothing: its path is let go of, or a chain thousands of
     // folders deep would hold every level's whole path.
-    if (node->contents->files.isEmpty())
+    if (node->contents->files.isEmpty()) {
         node->path = QString();
+        node->bytes = QByteArray();
+    }
     m_frames.push_back(std::move(frame));
     pump();
     return true;
@@ -236,15 +243,28 @@ void TreeWalk::makeChildren(Node &node)
     if (!node.contents || !m_filters.goesBelow(node.depth))
         return;
     const NameList &folders = node.contents->folders;
-    const QString prefix = Paths::withSeparator(node.path, m_separator);
+    // A root ends in its separator already.
+    const bool separated = node.path.endsWith(m_separator);
+    const char separator = char(m_separator.unicode());
     node.children.reserve(std::size_t(folders.size()));
     for (qsizetype i = 0; i < folders.size(); ++i) {
-        if (m_filters.leavesOut(folders.at(i)) || !withinBounds(node, i))
+        const QString name = folders.at(i);
+        if (m_filters.leavesOut(name) || !withinBounds(node, i))
             continue;
         auto child = std::make_unique<Node>();
-        const QString name = folders.at(i);
-        child->path.reserve(prefix.size() + name.size());
-        child->path.append(prefix).append(name);
+        child->path.reserve(node.path.size() + 1 + name.size());
+        child->path.append(node.path);
+        if (!separated)
+            child->path.append(m_separator);
+        child->path.append(name);
+        if (!node.bytes.isEmpty()) {
+            const QByteArrayView raw = folders.raw(i);
+            child->bytes.reserve(node.bytes.size() + 1 + raw.size());
+            child->bytes.append(node.bytes);
+            if (!separated)
+                child->bytes.append(separator);
+            child->bytes.append(raw);
+        }
         child->depth = node.depth + 1;
         child->link = node.contents->folderLinks.at(i);
         child->parentPlace = place;
@@ -382,10 +402,12 @@ void TreeWalk::writeFiles(ListingFormat &format, const Node &node)
     QList<quint32> kept = m_filters.filesKept(node.contents->files, &all);
     if ((all ? node.contents->files.size() : kept.size()) == 0)
         return;
-    if (m_hooks.at)
+    // A folder with no subfolders walked is where the walk was told to be already.
+    if (m_hooks.at && node.contents.get() != m_toldAt)
         m_hooks.at(node.path, node.contents);
+    m_toldAt = node.contents.get();
     ListingFormat::Written written;
     if (m_hooks.counted)
         written = [this](qint64 count) { m_hooks.counted(m_entries + count); };
-    m_entries += format.write({node.path, m_separator, false}, ListedFiles(node.contents, std::move(kept), all), written);
+    m_entries += format.write({node.path, m_separator, false, node.bytes}, ListedFiles(node.contents, std::move(kept), all), written);
 }

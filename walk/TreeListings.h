@@ -33,7 +33,7 @@ public:
         // The running total of entries this walk has listed.
         std::function<void(qint64)> counted;
         // The folder the walk is at (entered, or about to be written), with its reading, for
-        // whoever shows where the walk is.
+        // whoever shows where the walk is; once for a folder it enters and writes at once.
         std::function<void(const QString &folder, const std::shared_ptr<const FolderContents> &contents)> at;
     };
     // What a walk lists of each folder's reading.
@@ -115,6 +115,7 @@ private:
     QChar m_separator;
     ListingFormat *m_format = nullptr;
     std::function<void(const QString &, const QString &)> m_skipped;
+    const FolderContents *m_toldAt = nullptr; // the reading of the folder `at` told of last
 
     std::unique_ptr<Node> m_top;
     std::vector<Frame> m_frames;
