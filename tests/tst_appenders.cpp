@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,21 @@ std::unique_ptr<QProcess> start(const QStringList &arguments, const QProcessEnvi
     process->setProcessEnvironment(environment);
     process->start(program(), arguments);
     return process;
+}
+
+// Waits for a run to end. Under Wine, with eight runs at once, waitForFinished() once came back
+// false well before its time with the run still going: it is asked again until the deadline,
+// and what the process says is kept for the failure's message.
+bool finished(QProcess &process, int ms, QString *why)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() != QProcess::NotRunning && waited.elapsed() < ms)
+        process.waitForFinished(int(std::max<qint64>(1, ms - waited.elapsed())));
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    *why = QStringLiteral("still running after %1 ms (%2)").arg(waited.elapsed()).arg(process.errorString());
+    return false;
 }
 
 // What must reach a listing file whole: a text section or footer, or one folder's rows.
@@ -502,7 +518,8 @@ QByteArray TestAppenders::alone(Kind kind, const QString &folder, const QStringL
         if (kind == Kind::Lines)
             listing << QStringLiteral("--format") << QStringLiteral("lines");
         const auto run = start(listing + arguments + QStringList{folder});
-        if (!run->waitForFinished(120000) || run->exitCode() != 0)
+        QString why;
+        if (!finished(*run, 120000, &why) || run->exitCode() != 0)
             return {};
         if (folder == m_tree->path())
             m_wholeTreeMs = took.elapsed();
@@ -530,7 +547,8 @@ void TestAppenders::eightAppenders()
     for (int run = 0; run < Runs; ++run)
         runs.push_back(start(treeListing(runFolder(run), all, kind)));
     for (const auto &run : runs) {
-        QVERIFY(run->waitForFinished(120000));
+        QString why;
+        QVERIFY2(finished(*run, 120000, &why), qPrintable(why));
         QCOMPARE(run->exitStatus(), QProcess::NormalExit);
         QCOMPARE(run->exitCode(), 0);
         QCOMPARE(run->readAllStandardError(), QByteArray());
