@@ -118,8 +118,10 @@ void ReaderPool::submit(Request request)
 
 void ReaderPool::discard(std::shared_ptr<const void> done)
 {
-    if (m_threads.empty())
-        return; // no reader yet: let go of here
+    // With no processor to spare for the readers, letting go here costs the walk less than
+    // the hand-over; so it does before any reader runs.
+    if (m_threads.empty() || m_cores <= m_fewest + 1)
+        return;
     m_toDiscard.push_back(std::move(done));
     if (m_toDiscard.size() >= DiscardWakeFor) {
         std::lock_guard lock(m_mutex);
