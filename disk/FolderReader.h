@@ -61,8 +61,9 @@ public:
     FolderReader(const FolderReader &) = delete;
     FolderReader &operator=(const FolderReader &) = delete;
 
-    // False, with the system's reason, when the folder cannot be opened.
-    bool read(const QString &path, FolderContents &out, QString *error);
+    // False, with the system's reason, when the folder cannot be opened. `bytes`, when given,
+    // are the path as the system names it (not on Windows), which saves making them again.
+    bool read(const QString &path, FolderContents &out, QString *error, const QByteArray &bytes = {});
     // The folder's identity: on Windows its volume's serial number and its file index, asked
     // for only when needed (it costs a handle of its own); elsewhere read with the folder.
     static QByteArray identity(const QString &path, const FolderContents &contents);
@@ -94,7 +95,7 @@ public:
     // The folder just read into this path, while it is held open (places kept); else null.
     Held held(const QString &path) const;
     // Reads a subfolder of `parent`'s folder, opened inside it as a walk alone would open it.
-    bool read(const QString &path, FolderContents &out, QString *error, const Held &parent);
+    bool read(const QString &path, FolderContents &out, QString *error, const Held &parent, const QByteArray &bytes = {});
     // Size and time of an entry of a folder held open, as facts() gives them.
     static EntryFacts facts(const Held &folder, QByteArrayView name);
 #endif

@@ -163,8 +163,9 @@ struct FolderReader::State
 {
     using Place = FolderReader::Place;
 
-    // The folder's parent when the folder is opened relative to it, its name in `leaf`; else null.
-    const Place *openFolder(const QString &path, int *fd, LeafBytes *leaf);
+    // The folder's parent when the folder is opened relative to it, its name in `leaf`; else
+    // null. `bytes`, when given, are the path's own: nothing is encoded again.
+    const Place *openFolder(const QString &path, const QByteArray &bytes, int *fd, LeafBytes *leaf);
     // Opens a folder from the nearest one held open above it, a part at a time where its path
     // is too long for one call.
     int openNear(const QString &path) const;
@@ -262,10 +263,11 @@ bool FolderReader::mayRepeat(const FolderContents &contents) const
 namespace {
 
 // Opens a folder by its whole path; one longer than the system takes (PATH_MAX) a part at a
-// time from `from`, an open folder above it at `fromPath`, or from the root.
-int openByPath(const QString &path, int from, const QString &fromPath)
+// time from `from`, an open folder above it at `fromPath`, or from the root. `bytes`, when
+// given, are the path's own.
+int openByPath(const QString &path, int from, const QString &fromPath, const QByteArray &bytes = {})
 {
-    const QByteArray whole = NameList::encode(path);
+    const QByteArray whole = bytes.isEmpty() ? NameList::encode(path) : bytes;
     const int fd = ::open(whole.constData(), FolderFlags);
     if (fd >= 0 || errno != ENAMETOOLONG)
         return fd;
@@ -390,7 +392,8 @@ QString FolderReader::realPath(const QString &path) const
 }
 
 // Relative to the parent when the parent is held open; otherwise by the whole path.
-const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, int *fd, LeafBytes *leaf)
+const FolderReader::State::Place *FolderReader::State::openFolder(const QString &path, const QByteArray &bytes, int *fd,
+                                                                  LeafBytes *leaf)
 {
     const QStringView parent = Paths::parentOf(path);
     while (!places.empty() && !Paths::isInside(path, places.back()->path))
@@ -405,10 +408,19 @@ const FolderReader::State::Place *FolderReader::State::openFolder(const QString 
             keep(placeOf(parentPath, parentFd, nullptr, nullptr));
     }
     if (places.empty() || parent.size() != places.back()->path.size()) {
-        *fd = openByPath(path, places.empty() ? aboveFd : places.back()->fd, places.empty() ? abovePath : places.back()->path);
+        *fd = openByPath(path, places.empty() ? aboveFd : places.back()->fd, places.empty() ? abovePath : places.back()->path,
+                         bytes);
         return nullptr;
     }
-    encodeLeaf(QStringView(path).sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)), leaf);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    if (slash >= 0 && slash + 1 < bytes.size()) {
+        const qsizetype size = bytes.size() - slash - 1;
+        leaf->resize(size + 1);
+        std::memcpy(leaf->data(), bytes.constData() + slash + 1, std::size_t(size));
+        (*leaf)[size] = '\0';
+    } else {
+        encodeLeaf(QStringView(path).sliced(parent.size() + (parent.endsWith(QDir::separator()) ? 0 : 1)), leaf);
+    }
     // A link leads anywhere: only a plain subfolder counts as inside its parent.
     *fd = ::openat(places.back()->fd, leaf->constData(), FolderFlags | O_NOFOLLOW);
     if (*fd >= 0)
@@ -483,7 +495,7 @@ FolderReader::Held FolderReader::held(const QString &path) const
     return !places.empty() && places.back()->path == path ? places.back() : nullptr;
 }
 
-bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const Held &parent)
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const Held &parent, const QByteArray &bytes)
 {
     State &state = *m_state;
     auto &places = state.places;
@@ -493,17 +505,17 @@ bool FolderReader::read(const QString &path, FolderContents &out, QString *error
         places.clear();
         places.push_back(std::const_pointer_cast<Place>(parent));
     }
-    return read(path, out, error);
+    return read(path, out, error, bytes);
 }
 
-bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const QByteArray &bytes)
 {
     State &state = *m_state;
     state.forgetAsked();
     out = {};
     int fd = -1;
     LeafBytes leaf;
-    const State::Place *parent = state.openFolder(path, &fd, &leaf);
+    const State::Place *parent = state.openFolder(path, bytes, &fd, &leaf);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));

@@ -90,7 +90,7 @@ QString systemReason(DWORD code)
 
 // FindFirstFileExW itself rather than QDirIterator: Qt's conversion of the names it finds
 // drops an initial U+FEFF, and the attributes tell links apart without a call per entry.
-bool FolderReader::read(const QString &path, FolderContents &out, QString *error)
+bool FolderReader::read(const QString &path, FolderContents &out, QString *error, const QByteArray &)
 {
     out = {};
     std::wstring folder = longForm(path);

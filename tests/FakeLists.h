@@ -126,7 +126,7 @@ public:
     explicit FakeTreeSource(const FakeTree &tree) : m_tree(tree) {}
 
     QChar separator() const override { return u'\\'; }
-    void request(quint64 ticket, const QString &path, const Place &) override
+    void request(quint64 ticket, const QString &path, const QByteArray &, const Place &) override
     {
         ++requests;
         Reading reading;

@@ -42,7 +42,7 @@ public:
     QChar separator() const override { return m_disk.separator(); }
     int parallel() const override { return 0; }
     void wantFacts() override { m_disk.wantFacts(); }
-    void request(quint64 ticket, const QString &path, const Place &parent) override
+    void request(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent) override
     {
         if (m_before)
             m_before(path);
@@ -56,7 +56,7 @@ public:
                 m_holdAt.clear();
             }
         }
-        m_disk.request(ticket, path, parent);
+        m_disk.request(ticket, path, bytes, parent);
     }
     bool take(Reading *reading, bool wait) override { return m_disk.take(reading, wait); }
     QByteArray identity(const QString &path, const FolderContents &contents) override

@@ -474,7 +474,7 @@ void TestReadAhead::readersAreAddedOnlyWhileReadingsWait()
     if (computing)
         pool.setCpuClock(processorsBusy());
     for (int ticket = 1; ticket <= Requests; ++ticket)
-        pool.submit({quint64(ticket), TestUtil::native(dir.path()), {}, false});
+        pool.submit({quint64(ticket), TestUtil::native(dir.path()), {}, false, {}});
     QList<bool> answered(Requests + 1, false);
     int most = 0;
     for (int taken = 0; taken < Requests; ++taken) {

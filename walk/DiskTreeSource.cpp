@@ -32,19 +32,25 @@ void DiskTreeSource::beforeReading(std::function<void(const QString &)> hook)
         m_pool->beforeReading(std::move(hook));
 }
 
-void DiskTreeSource::request(quint64 ticket, const QString &path, const Place &parent)
+void DiskTreeSource::request(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent)
 {
     ReaderPool::Request request{ticket, path, std::static_pointer_cast<const ReaderPool::Place::element_type>(parent),
-                                m_facts};
+                                m_facts, bytes};
     if (m_pool)
         m_pool->submit(std::move(request));
     else
         readOwn(request);
 }
 
-void DiskTreeSource::readNow(quint64 ticket, const QString &path, const Place &parent)
+void DiskTreeSource::readNow(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent)
 {
-    readOwn({ticket, path, std::static_pointer_cast<const ReaderPool::Place::element_type>(parent), m_facts});
+    readOwn({ticket, path, std::static_pointer_cast<const ReaderPool::Place::element_type>(parent), m_facts, bytes});
+}
+
+void DiskTreeSource::discard(std::shared_ptr<const void> done)
+{
+    if (m_pool)
+        m_pool->discard(std::move(done));
 }
 
 void DiskTreeSource::hurry(quint64 ticket)

@@ -19,10 +19,11 @@ public:
 
     int parallel() const override;
     void wantFacts() override { m_facts = true; }
-    void request(quint64 ticket, const QString &path, const Place &parent) override;
-    void readNow(quint64 ticket, const QString &path, const Place &parent) override;
+    void request(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent) override;
+    void readNow(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent) override;
     void hurry(quint64 ticket) override;
     bool take(Reading *reading, bool wait) override;
+    void discard(std::shared_ptr<const void> done) override;
     QByteArray identity(const QString &path, const FolderContents &contents) override;
     bool mayRepeat(const FolderContents &contents) override;
     QString realPath(const QString &path) override;

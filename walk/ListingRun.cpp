@@ -77,18 +77,19 @@ Listing::Walking ListingRun::walking(Listing::Walking own)
         if (counted)
             counted(count);
     };
-    hooks.at = [this, at = std::move(hooks.at)](const QString &folder, const std::shared_ptr<const FolderContents> &contents) {
-        {
-            const std::lock_guard<std::mutex> lock(m_at);
-            if (contents != m_atContents) { // a reading is one folder's: twice in a row, no move
-                m_atFolder = folder;
-                m_atContents = contents;
-                ++m_moves;
+    if (m_followed)
+        hooks.at = [this, at = std::move(hooks.at)](const QString &folder, const std::shared_ptr<const FolderContents> &contents) {
+            {
+                const std::lock_guard<std::mutex> lock(m_at);
+                if (contents != m_atContents) { // a reading is one folder's: twice in a row, no move
+                    m_atFolder = folder;
+                    m_atContents = contents;
+                    ++m_moves;
+                }
             }
-        }
-        if (at)
-            at(folder, contents);
-    };
+            if (at)
+                at(folder, contents);
+        };
     own.prepare = [this, prepare = std::move(own.prepare)](TreeWalk &walk) {
         if (prepare)
             prepare(walk);

@@ -59,6 +59,9 @@ public:
     // The front end's hooks, with the run's own first: its stop, its progress, its skips.
     Listing::Walking walking(Listing::Walking own);
 
+    // Someone takes progress() during the run (the window): the walk then tells the run where
+    // it is, folder by folder; otherwise that costs it nothing. Set before the run.
+    void followProgress() { m_followed = true; }
     // From any thread: the walk ends before its next folder.
     void stop() { m_stop.store(true, std::memory_order_relaxed); }
     Progress progress() const;
@@ -76,6 +79,7 @@ private:
     ListingFile m_out;
     bool m_openTried = false;
     bool m_footer = false;
+    bool m_followed = false;
     std::function<void(const QString &, const QString &)> m_skipped;
     ListingResult m_result;
 

@@ -29,6 +29,9 @@ constexpr int MeasureReadings = 8; // and over enough readings to tell a rate
 constexpr std::chrono::microseconds SlowReading{100};
 // Requests waiting that wake a sleeping reader.
 constexpr std::size_t WakeFor = 4;
+// Things let go of that wake a sleeping reader to free them, and that the owner hands over at
+// once rather than with its next request.
+constexpr std::size_t DiscardWakeFor = 64;
 
 std::chrono::nanoseconds processCpuTime()
 {
@@ -102,6 +105,7 @@ void ReaderPool::submit(Request request)
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
+        handOverDiscarded();
         m_requests.push_back(std::move(request));
         m_queued = m_queued || m_reading >= atOnce();
         // A sleeping reader is woken for a few requests, not for each: a wake-up costs about
@@ -112,9 +116,47 @@ void ReaderPool::submit(Request request)
         m_asked.notify_one();
 }
 
+void ReaderPool::discard(std::shared_ptr<const void> done)
+{
+    // With no processor to spare for the readers, letting go here costs the walk less than
+    // the hand-over; so it does before any reader runs.
+    if (m_threads.empty() || m_cores <= m_fewest + 1)
+        return;
+    m_toDiscard.push_back(std::move(done));
+    if (m_toDiscard.size() >= DiscardWakeFor) {
+        std::lock_guard lock(m_mutex);
+        handOverDiscarded();
+    }
+}
+
+void ReaderPool::handOverDiscarded()
+{
+    if (m_toDiscard.empty())
+        return;
+    if (m_discarded.empty())
+        m_discarded.swap(m_toDiscard);
+    else
+        std::move(m_toDiscard.begin(), m_toDiscard.end(), std::back_inserter(m_discarded));
+    m_toDiscard.clear();
+    if (m_sleeping > 0 && m_discarded.size() >= DiscardWakeFor)
+        m_asked.notify_one();
+}
+
 bool ReaderPool::take(Reading *reading, bool wait)
 {
+    if (m_taken.empty() && !takeAll(wait))
+        return false;
+    *reading = std::move(m_taken.front());
+    m_taken.pop_front();
+    return true;
+}
+
+// Every reading in at once, under one lock: a reader's hand-over costs the owner no lock of
+// its own.
+bool ReaderPool::takeAll(bool wait)
+{
     std::unique_lock lock(m_mutex);
+    handOverDiscarded();
     for (;;) {
         if (toStart()) {
             lock.unlock();
@@ -123,12 +165,12 @@ bool ReaderPool::take(Reading *reading, bool wait)
             continue;
         }
         if (!m_readings.empty()) {
-            *reading = std::move(m_readings.front());
-            m_readings.pop_front();
-            if (reading->ticket == m_awaited) {
+            if (m_awaited != 0 && std::any_of(m_readings.begin(), m_readings.end(),
+                                              [this](const Reading &read) { return read.ticket == m_awaited; })) {
                 m_awaited = 0;
                 m_awaitedIn = false;
             }
+            m_taken.swap(m_readings);
             return true;
         }
         if (!wait)
@@ -148,6 +190,8 @@ bool ReaderPool::hurry(quint64 ticket, Request *request)
     const auto found = std::find_if(m_requests.begin(), m_requests.end(),
                                     [ticket](const Request &asked) { return asked.ticket == ticket; });
     if (found == m_requests.end()) {
+        if (std::any_of(m_taken.begin(), m_taken.end(), [ticket](const Reading &read) { return read.ticket == ticket; }))
+            return false; // taken in already
         m_awaited = ticket;
         m_awaitedIn = std::any_of(m_readings.begin(), m_readings.end(),
                                   [ticket](const Reading &read) { return read.ticket == ticket; });
@@ -174,20 +218,31 @@ void ReaderPool::serve()
 {
     FolderReader reader;
     reader.keepPlaces(true); // what it reads stays open for the subfolders asked for next
+    std::vector<std::shared_ptr<const void>> discarded;
     std::unique_lock lock(m_mutex);
     for (;;) {
         const auto mayRead = [this] { return m_stopping || (!m_requests.empty() && m_reading < atOnce()); };
-        if (!mayRead()) {
+        const auto mayWake = [&] { return mayRead() || m_discarded.size() >= DiscardWakeFor; };
+        if (!mayWake()) {
             ++m_sleeping;
-            m_asked.wait(lock, mayRead);
+            m_asked.wait(lock, mayWake);
             --m_sleeping;
         }
         if (m_stopping)
             return;
+        // Let go of with no lock held, before the reading: its time is measured without it.
+        discarded.swap(m_discarded);
+        if (!mayRead()) {
+            lock.unlock();
+            discarded.clear();
+            lock.lock();
+            continue;
+        }
         Request request = std::move(m_requests.front());
         m_requests.pop_front();
         ++m_reading;
         lock.unlock();
+        discarded.clear();
         const Clock::time_point begun = Clock::now();
         if (m_beforeReading)
             m_beforeReading(request.path);
@@ -258,8 +313,8 @@ ReaderPool::Reading ReaderPool::read(FolderReader &reader, const Request &reques
     reading.ticket = request.ticket;
     auto contents = std::make_shared<FolderContents>();
 #if defined(Q_OS_UNIX)
-    const bool read = request.parent ? reader.read(request.path, *contents, &reading.error, request.parent)
-                                     : reader.read(request.path, *contents, &reading.error);
+    const bool read = request.parent ? reader.read(request.path, *contents, &reading.error, request.parent, request.bytes)
+                                     : reader.read(request.path, *contents, &reading.error, request.bytes);
     if (read)
         reading.place = reader.held(request.path);
 #else

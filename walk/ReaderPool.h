@@ -39,6 +39,7 @@ public:
         QString path;
         Place parent; // held open by whoever read it: the folder opens inside it
         bool facts = false;
+        QByteArray bytes; // the path's, as the system names it; empty: made from the path
     };
     struct Reading
     {
@@ -73,6 +74,9 @@ public:
     // The owner needs the reading asked for under `ticket`: takes the request back if no reader
     // has begun it, for the owner to read itself; else take() waits for that reading.
     bool hurry(quint64 ticket, Request *request);
+    // What the owner is done with (readings, folders held open), let go of on a reader's thread
+    // between two readings: freeing what another thread allocated, and closing, cost the owner.
+    void discard(std::shared_ptr<const void> done);
     // A request no reader has begun, the last asked for, for the owner to read while it would
     // wait; none while readings wait on their file system, where the owner would be held up.
     bool help(Request *request);
@@ -99,12 +103,17 @@ private:
     // Readers added since the first request, not yet started.
     bool toStart() const { return !m_threads.empty() && threads() < atOnce(); }
     void measure(Clock::duration reading);
+    // Under the lock: what the owner let go of goes to the readers; wakes one for enough of it.
+    void handOverDiscarded();
+    bool takeAll(bool wait);
 
     std::mutex m_mutex;
     std::condition_variable m_asked; // readers wait for a request they may take
     std::condition_variable m_read;  // the owner waits for a reading, or for threads to start
     std::deque<Request> m_requests;
     std::deque<Reading> m_readings;
+    std::vector<std::shared_ptr<const void>> m_discarded; // for a reader to let go of
+    std::vector<std::shared_ptr<const void>> m_toDiscard; // the owner's, not yet handed over
     bool m_stopping = false;
     int m_reading = 0;  // readers in a reading
     int m_sleeping = 0; // readers waiting for a request
@@ -126,5 +135,6 @@ private:
     CpuClock m_cpuClock;
     int m_cores;
     std::function<void(const QString &)> m_beforeReading;
+    std::deque<Reading> m_taken; // the owner's: readings taken in together, not yet handed on
     std::vector<std::thread> m_threads; // the owner's alone
 };

@@ -32,15 +32,25 @@ void appendRank(std::string &key, qsizetype rank)
 
 } // namespace
 
-// A place held open for the subfolders that will open inside it; counted while held.
+// A place held open for the subfolders that will open inside it; counted while held, and
+// handed back to the source when let go of, which closes it where it costs the walk nothing.
 struct HeldPlace
 {
-    HeldPlace(TreeSource::Place held, int *counter) : place(std::move(held)), count(counter) { ++*count; }
-    ~HeldPlace() { --*count; }
+    HeldPlace(TreeSource::Place held, int *counter, TreeSource *from)
+        : place(std::move(held)), count(counter), source(from)
+    {
+        ++*count;
+    }
+    ~HeldPlace()
+    {
+        --*count;
+        source->discard(std::move(place));
+    }
     HeldPlace(const HeldPlace &) = delete;
     HeldPlace &operator=(const HeldPlace &) = delete;
     TreeSource::Place place;
     int *count;
+    TreeSource *source;
 };
 
 // A folder of the tree, from when its parent's reading names it until it is written.
@@ -112,6 +122,7 @@ void TreeWalk::walk(Mode mode, const QString &folder)
             std::unique_ptr<Node> &slot = frame.node->children[std::size_t(--frame.next)];
             if (!worthWalking(*slot) || !push(slot.get())) {
                 forget(*slot);
+                letGo(*slot);
                 slot.reset();
             }
             continue;
@@ -123,6 +134,7 @@ void TreeWalk::walk(Mode mode, const QString &folder)
         m_frames.pop_back();
         if (!m_abandoned)
             writeFiles(format, *node);
+        letGo(*node);
         if (m_frames.empty())
             break;
         m_frames.back().node->children[std::size_t(m_frames.back().next)].reset();
@@ -238,7 +250,9 @@ void TreeWalk::makeChildren(Node &node)
     node.childrenMade = true;
     std::shared_ptr<HeldPlace> place;
     if (node.place && m_placesHeld < MostPlacesHeld)
-        place = std::make_shared<HeldPlace>(std::move(node.place), &m_placesHeld);
+        place = std::make_shared<HeldPlace>(std::move(node.place), &m_placesHeld, &m_source);
+    else if (node.place)
+        m_source.discard(std::move(node.place));
     node.place.reset();
     if (!node.contents || !m_filters.goesBelow(node.depth))
         return;
@@ -303,9 +317,9 @@ void TreeWalk::ask(Node &node, bool now)
     const TreeSource::Place parent = node.parentPlace ? node.parentPlace->place : TreeSource::Place();
     node.parentPlace.reset();
     if (now)
-        m_source.readNow(node.ticket, node.path, parent);
+        m_source.readNow(node.ticket, node.path, node.bytes, parent);
     else
-        m_source.request(node.ticket, node.path, parent);
+        m_source.request(node.ticket, node.path, node.bytes, parent);
 }
 
 // Takes in what has been read and asks for what comes next in the walk's order, as far ahead
@@ -392,6 +406,20 @@ void TreeWalk::forget(Node &node)
     for (const std::unique_ptr<Node> &child : node.children) {
         if (child)
             forget(*child);
+    }
+}
+
+// A folder done with: its reading and its place go back to the source, which lets go of them
+// off the walk's thread; below it, only what an abandoned or skipped folder left.
+void TreeWalk::letGo(Node &node)
+{
+    if (node.contents)
+        m_source.discard(std::move(node.contents));
+    if (node.place)
+        m_source.discard(std::move(node.place));
+    for (std::unique_ptr<Node> &child : node.children) {
+        if (child)
+            letGo(*child);
     }
 }
 

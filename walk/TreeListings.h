@@ -103,6 +103,7 @@ private:
     void arrive(Reading reading);
     void await(Node &node);
     void forget(Node &node);
+    void letGo(Node &node);
     void writeFiles(ListingFormat &format, const Node &node);
 
     TreeSource &m_source;

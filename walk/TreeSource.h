@@ -35,17 +35,24 @@ public:
     virtual int parallel() const { return 0; }
     // Every reading from now on carries its files' sizes and times.
     virtual void wantFacts() {}
-    // Asks for the folder at `path`, which is `name`-d inside the folder `parent` holds open
-    // (null: opened by its path); its reading comes back from take() under `ticket`.
-    virtual void request(quint64 ticket, const QString &path, const Place &parent) = 0;
+    // Asks for the folder at `path` (`bytes` in the system's bytes, or empty), which opens
+    // inside the folder `parent` holds open (null: opened by its path); its reading comes back
+    // from take() under `ticket`.
+    virtual void request(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent) = 0;
     // As request(), for a folder the walk waits for now: read on the walk's own thread, which
     // then waits for no hand-over.
-    virtual void readNow(quint64 ticket, const QString &path, const Place &parent) { request(ticket, path, parent); }
+    virtual void readNow(quint64 ticket, const QString &path, const QByteArray &bytes, const Place &parent)
+    {
+        request(ticket, path, bytes, parent);
+    }
     // The walk waits for a folder asked for: if no reader has begun it, it is read now as by
     // readNow().
     virtual void hurry(quint64 ticket) { Q_UNUSED(ticket); }
     // A reading asked for; waits for one when `wait`, else false when none is in yet.
     virtual bool take(Reading *reading, bool wait) = 0;
+    // The walk is done with a reading or a place: the source may let go of it elsewhere than on
+    // the walk's thread. Whoever drops the last reference frees it.
+    virtual void discard(std::shared_ptr<const void> done) { Q_UNUSED(done); }
 
     // Tells two paths to one folder apart from two folders.
     virtual QByteArray identity(const QString &path, const FolderContents &contents) = 0;

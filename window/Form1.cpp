@@ -487,6 +487,7 @@ void Form1::makeFolderListing(const Listing::Choice &choice)
 void Form1::makeTreeListing(const Listing::Choice &choice)
 {
     m_run = std::make_unique<ListingRun>(OutputFile);
+    m_run->followProgress();
     if (!m_run->open()) { // told at once, before any folder is read
         warn(cannotWrite(OutputFile, m_run->result().reason));
         m_run.reset();
